@@ -1,0 +1,200 @@
+// The desktop boundary: every operation Macrovane performs on the user's
+// desktop (keys, mouse, screen pixels, windows, time, recording and playback
+// injection), in the program's own terms. X11Desktop drives a real X server;
+// SimDesktop is an in-memory desktop for deterministic tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+// Colour as red | green << 8 | blue << 16.
+using COLORREF = std::uint32_t;
+constexpr COLORREF kInvalidColor = 0xFFFFFFFF;  // a point off the screen
+
+inline constexpr COLORREF makeRgb(int r, int g, int b) {
+  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+inline constexpr int redOf(COLORREF c) { return static_cast<int>(c & 0xFF); }
+inline constexpr int greenOf(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
+inline constexpr int blueOf(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// A top-level window; 0 is no window.
+using WindowId = std::uint64_t;
+
+// One recorded or replayed input event. Mouse: paramL x, paramH y (wheel:
+// paramH = y | delta << 16). Keys: paramL = vk | scan << 8, scan = keycode - 8;
+// paramH = 1 | 0x8000 for extended keys. time: ms since recording began.
+struct EVENTMSG {
+  std::uint32_t message = 0;
+  std::uint32_t paramL = 0;
+  std::uint32_t paramH = 0;
+  std::uint32_t time = 0;
+  std::uint32_t hwnd = 0;
+  bool operator==(const EVENTMSG&) const = default;
+};
+
+// Input message numbers carried by EVENTMSG.message.
+constexpr std::uint32_t WM_KEYDOWN = 0x100;
+constexpr std::uint32_t WM_KEYUP = 0x101;
+constexpr std::uint32_t WM_SYSKEYDOWN = 0x104;
+constexpr std::uint32_t WM_SYSKEYUP = 0x105;
+constexpr std::uint32_t WM_MOUSEMOVE = 0x200;
+constexpr std::uint32_t WM_LBUTTONDOWN = 0x201;
+constexpr std::uint32_t WM_LBUTTONUP = 0x202;
+constexpr std::uint32_t WM_RBUTTONDOWN = 0x204;
+constexpr std::uint32_t WM_RBUTTONUP = 0x205;
+constexpr std::uint32_t WM_MBUTTONDOWN = 0x207;
+constexpr std::uint32_t WM_MBUTTONUP = 0x208;
+constexpr std::uint32_t WM_MOUSEWHEEL = 0x20A;
+
+// keyEvent flags.
+constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 0x1;
+constexpr std::uint32_t KEYEVENTF_KEYUP = 0x2;
+
+// mouseEvent flags: one button transition per call.
+constexpr std::uint32_t MOUSEEVENTF_LEFTDOWN = 0x02;
+constexpr std::uint32_t MOUSEEVENTF_LEFTUP = 0x04;
+constexpr std::uint32_t MOUSEEVENTF_RIGHTDOWN = 0x08;
+constexpr std::uint32_t MOUSEEVENTF_RIGHTUP = 0x10;
+constexpr std::uint32_t MOUSEEVENTF_MIDDLEDOWN = 0x20;
+constexpr std::uint32_t MOUSEEVENTF_MIDDLEUP = 0x40;
+
+// Key words (vkKeyScan): virtual key in the low byte, modifiers in the high
+// byte. Level3 is the AltGr level of X layouts, pressed as VK_RMENU.
+constexpr std::uint16_t kNoKey = 0xFFFF;
+constexpr std::uint8_t kKeyWordShift = 0x01;
+constexpr std::uint8_t kKeyWordCtrl = 0x02;
+constexpr std::uint8_t kKeyWordAlt = 0x04;
+constexpr std::uint8_t kKeyWordLevel3 = 0x08;
+
+// Virtual keys the program names.
+constexpr std::uint8_t VK_SHIFT = 0x10;
+constexpr std::uint8_t VK_CONTROL = 0x11;
+constexpr std::uint8_t VK_MENU = 0x12;
+constexpr std::uint8_t VK_PAUSE = 0x13;
+constexpr std::uint8_t VK_NUMLOCK = 0x90;
+constexpr std::uint8_t VK_LWIN = 0x5B;
+constexpr std::uint8_t VK_RMENU = 0xA5;
+
+// A rectangle of screen pixels read at once. Points outside the screen read
+// as kInvalidColor, like getPixel.
+class ScreenSnapshot {
+ public:
+  ScreenSnapshot() = default;
+  ScreenSnapshot(int left, int top, int width, int height)
+      : left_(left), top_(top), width_(width < 0 ? 0 : width), height_(height < 0 ? 0 : height),
+        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
+                kInvalidColor) {}
+
+  int left() const { return left_; }
+  int top() const { return top_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Colour at screen coordinates; kInvalidColor outside the snapshot.
+  COLORREF at(int x, int y) const {
+    if (!contains(x, y)) return kInvalidColor;
+    return pixels_[index(x, y)];
+  }
+  void set(int x, int y, COLORREF c) {
+    if (contains(x, y)) pixels_[index(x, y)] = c;
+  }
+  bool contains(int x, int y) const {
+    return x >= left_ && y >= top_ && x - left_ < width_ && y - top_ < height_;
+  }
+
+ private:
+  std::size_t index(int x, int y) const {
+    return static_cast<std::size_t>(y - top_) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(x - left_);
+  }
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::vector<COLORREF> pixels_;
+};
+
+// Called on the record thread for every device event while the hook runs.
+using RecordCallback = std::function<void(const EVENTMSG&)>;
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // --- Keyboard ---------------------------------------------------------
+  // Press or release a virtual key (flags: KEYEVENTF_*). The event joins the
+  // input stream at once.
+  virtual void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
+  // Scan code of a virtual key (0 when the keyboard has none).
+  virtual std::uint8_t mapVirtualKey(std::uint8_t vk) = 0;
+  // Key word that types an 8-bit character on the current layout, kNoKey if
+  // no key types it.
+  virtual std::uint16_t vkKeyScan(unsigned char ch) = 0;
+  // Types one Unicode character that no key word reaches (press and release).
+  // Returns false when the desktop cannot type it at all.
+  virtual bool typeCharacter(char32_t ch) = 0;
+  // Whether a virtual key is held down now (the high bit of GetKeyState).
+  virtual bool isKeyDown(std::uint8_t vk) = 0;
+  virtual bool isNumLockOn() = 0;
+  // Runs the handler installed with setKeyMessagePump, if any: keys aimed at
+  // our own window are handled before this returns.
+  void pumpKeyMessages() {
+    if (keyMessagePump_) keyMessagePump_();
+  }
+  void setKeyMessagePump(std::function<void()> pump) { keyMessagePump_ = std::move(pump); }
+
+  // --- Mouse ------------------------------------------------------------
+  // One button transition (MOUSEEVENTF_*) at the current cursor position.
+  virtual void mouseEvent(std::uint32_t flags) = 0;
+  virtual void setCursorPos(int x, int y) = 0;
+  virtual Point cursorPos() = 0;
+
+  // --- Screen -----------------------------------------------------------
+  virtual int screenWidth() = 0;
+  virtual int screenHeight() = 0;
+  // Colour of one screen point, kInvalidColor off the screen.
+  virtual COLORREF getPixel(int x, int y) = 0;
+  // The rectangle in one read. Safe to call from the record thread.
+  virtual ScreenSnapshot snapshot(int left, int top, int width, int height) = 0;
+
+  // --- Windows ----------------------------------------------------------
+  // Top-level windows, in the desktop's enumeration order.
+  virtual std::vector<WindowId> topLevelWindows() = 0;
+  virtual std::string windowTitle(WindowId w) = 0;
+  virtual std::string windowClass(WindowId w) = 0;
+  // Restores, raises and focuses the window. False if it no longer exists.
+  virtual bool activateWindow(WindowId w) = 0;
+  virtual WindowId activeWindow() = 0;
+
+  // First top-level window whose class and title equal the given ones; a
+  // null argument matches anything. 0 when none does.
+  WindowId findWindow(const char* windowClass, const char* title);
+
+  // --- Time and sound ---------------------------------------------------
+  // Milliseconds, wrapping at 2^32.
+  virtual std::uint32_t tickCount() = 0;
+  virtual void sleep(std::uint32_t ms) = 0;
+  virtual void beep(std::uint32_t frequency, std::uint32_t durationMs) = 0;
+
+  // --- Recording and playback -------------------------------------------
+  // Starts handing every device event to `callback` on a thread of the
+  // desktop's own, until stopRecordHook. False if recording is unavailable.
+  virtual bool startRecordHook(RecordCallback callback) = 0;
+  // Stops the record thread and waits for it; safe when not started.
+  virtual void stopRecordHook() = 0;
+  // Injects one event so that it is the next event any client observes.
+  virtual void injectEvent(const EVENTMSG& event) = 0;
+
+ private:
+  std::function<void()> keyMessagePump_;
+};
+
+}  // namespace mv

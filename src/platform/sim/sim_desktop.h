@@ -1,0 +1,105 @@
+// SimDesktop: an in-memory desktop for deterministic tests. It has a screen
+// buffer to paint, a cursor, windows with titles and classes, a US keymap, a
+// manual clock, a log of everything injected, and a way to feed recorded
+// events to the record hook.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace mv {
+
+// One thing the program did to the simulated desktop.
+struct SimEvent {
+  enum class Kind { Key, Mouse, Move, Character, Activate, Sleep, Beep, Inject };
+  Kind kind;
+  std::uint32_t a = 0;  // vk, mouse flags, x, character, window, ms, frequency, message
+  std::uint32_t b = 0;  // scan, y, duration, paramL
+  std::uint32_t c = 0;  // key flags, paramH
+
+  // Readable form for tests: "keydown 0x41", "keyup 0x26 ext", "mouse 0x2",
+  // "move 10,20", "char U+00E9", "activate 2", "sleep 50", "beep 440 100",
+  // "inject 0x201 10,20".
+  std::string text() const;
+};
+
+class SimDesktop : public Desktop {
+ public:
+  SimDesktop(int width = 1024, int height = 768);
+
+  // --- Test controls ----------------------------------------------------
+  void fill(COLORREF c);
+  void paint(int left, int top, int width, int height, COLORREF c);
+  void setPixel(int x, int y, COLORREF c) { paint(x, y, 1, 1, c); }
+  WindowId addWindow(std::string title, std::string windowClass);
+  void removeWindow(WindowId w);
+  void setKeyDown(std::uint8_t vk, bool down);
+  void advanceClock(std::uint32_t ms) { now_ += ms; }
+  // Hands an event to the running record hook, as the desktop would.
+  void feedRecordedEvent(const EVENTMSG& event);
+  bool recordHookRunning() const { return static_cast<bool>(recordCallback_); }
+
+  const std::vector<SimEvent>& log() const { return log_; }
+  std::vector<std::string> logTexts() const;
+  void clearLog() { log_.clear(); }
+  int getPixelCalls() const { return getPixelCalls_; }
+  int snapshotCalls() const { return snapshotCalls_; }
+
+  // --- Desktop ----------------------------------------------------------
+  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  std::uint8_t mapVirtualKey(std::uint8_t vk) override;
+  std::uint16_t vkKeyScan(unsigned char ch) override;
+  bool typeCharacter(char32_t ch) override;
+  bool isKeyDown(std::uint8_t vk) override;
+  bool isNumLockOn() override { return numLock_; }
+
+  void mouseEvent(std::uint32_t flags) override;
+  void setCursorPos(int x, int y) override;
+  Point cursorPos() override { return cursor_; }
+
+  int screenWidth() override { return width_; }
+  int screenHeight() override { return height_; }
+  COLORREF getPixel(int x, int y) override;
+  ScreenSnapshot snapshot(int left, int top, int width, int height) override;
+
+  std::vector<WindowId> topLevelWindows() override;
+  std::string windowTitle(WindowId w) override;
+  std::string windowClass(WindowId w) override;
+  bool activateWindow(WindowId w) override;
+  WindowId activeWindow() override { return active_; }
+
+  std::uint32_t tickCount() override { return now_; }
+  void sleep(std::uint32_t ms) override;
+  void beep(std::uint32_t frequency, std::uint32_t durationMs) override;
+
+  bool startRecordHook(RecordCallback callback) override;
+  void stopRecordHook() override { recordCallback_ = nullptr; }
+  void injectEvent(const EVENTMSG& event) override;
+
+ private:
+  struct Window {
+    std::string title;
+    std::string windowClass;
+  };
+  COLORREF pixelAt(int x, int y) const;
+
+  int width_, height_;
+  std::vector<COLORREF> screen_;
+  Point cursor_;
+  std::map<WindowId, Window> windows_;
+  WindowId nextWindow_ = 1;
+  WindowId active_ = 0;
+  std::set<std::uint8_t> keysDown_;
+  bool numLock_ = false;
+  std::uint32_t now_ = 0;
+  RecordCallback recordCallback_;
+  std::vector<SimEvent> log_;
+  int getPixelCalls_ = 0;
+  int snapshotCalls_ = 0;
+};
+
+}  // namespace mv
