@@ -1,0 +1,38 @@
+// Script files: one script line per line, CR LF written, any line end read,
+// blank lines skipped, bytes kept as they are. Saving replaces the old file
+// only once the new one is completely written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interpreter/controls.h"
+#include "interpreter/program_state.h"
+
+namespace mv {
+
+std::vector<std::string> parseScriptText(std::string_view text);
+std::string formatScriptText(const std::vector<std::string>& lines);
+
+// On failure these return false and set `error` to a sentence for the user.
+bool readScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error);
+bool writeScriptFile(const std::string& path, const std::vector<std::string>& lines, std::string& error);
+
+// File > Open and File > Save on the window's controls.
+class ScriptFiles {
+ public:
+  ScriptFiles(ProgramState& state, Controls& controls) : state_(state), controls_(controls) {}
+
+  void open();  // asks for a file, then openPath
+  void save();  // asks for a file, then savePath
+  // Replaces the script list with the file's lines; an error box on failure.
+  bool openPath(const std::string& path);
+  bool savePath(const std::string& path);
+
+ private:
+  ProgramState& state_;
+  Controls& controls_;
+};
+
+}  // namespace mv
