@@ -1,0 +1,36 @@
+// QuorixFrmApp: the application. It reads the command line, opens the
+// desktop, builds the main window and the core, and in --run mode presses
+// Run and exits when the run ends.
+#pragma once
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "app/command_line.h"
+
+class QuorixFrm;
+namespace mv {
+struct AppCore;
+}
+
+class QuorixFrmApp : public wxApp {
+ public:
+  QuorixFrmApp();
+  ~QuorixFrmApp() override;
+  bool OnInit() override;
+  int OnExit() override;
+  int OnRun() override;
+
+ private:
+  void watchRun();
+  void endRun();
+
+  mv::CommandLine commandLine_;
+  QuorixFrm* frame_ = nullptr;
+  std::unique_ptr<mv::AppCore> core_;
+  bool runStarted_ = false;
+  int exitCode_ = 0;
+};
+
+wxDECLARE_APP(QuorixFrmApp);

@@ -1,0 +1,427 @@
+// The main window: controls, menus, dialogs and timer as the window layout
+// fixes them, and the event table. Handlers stay thin: the work is the core's.
+#include "app/QuorixFrm.h"
+
+#include <wx/app.h>
+#include <wx/fontenum.h>
+
+#include "app/app_core.h"
+#include "app/gtk_style.h"
+
+namespace {
+
+enum {
+  ID_WXMENU_OPEN = 1004,
+  ID_WXMENU_SAVE = 1005,
+  ID_WXMENU_EXIT = 1007,
+  ID_WXTIMER1 = 1017,
+  ID_WXPANEL1 = 1019,
+  ID_WXBUTTON1 = 1020,
+  ID_WXBUTTON2 = 1023,
+  ID_WXBUTTON3 = 1024,
+  ID_WXBUTTON4 = 1025,
+  ID_WXBUTTON5 = 1026,
+  ID_WXBUTTON6 = 1027,
+  ID_WXBUTTON7 = 1028,
+  ID_WXLISTBOX1 = 1029,
+  ID_WXSTATICBOX1 = 1031,
+  ID_WXSTATICTEXT1 = 1032,
+  ID_WXMEMO1 = 1033,
+  ID_WXMENU_ABOUT = 1035,
+  ID_WXBUTTON8 = 1036,
+  ID_WXBUTTON9 = 1037,
+  ID_WXBUTTON10 = 1038,
+  ID_WXBUTTON11 = 1039,
+  ID_WXBUTTON12 = 1040,
+  ID_WXBUTTON13 = 1041,
+  ID_WXBUTTON14 = 1042,
+  ID_WXBUTTON15 = 1043,
+  ID_WXBUTTON16 = 1044,
+  ID_WXLISTBOX2 = 1045,
+  ID_WXMEMO2 = 1046,
+  ID_WXBUTTON17 = 1047,
+  ID_WXBUTTON18 = 1048,
+  ID_WXBUTTON19 = 1049,
+  ID_WXBUTTON20 = 1050,
+  ID_WXBUTTON21 = 1051,
+  ID_WXBUTTON22 = 1052,
+  ID_WXMENU_SENDKEY_COMMANDS = 1053,
+  ID_WXMENU_SENDKEY_TABLE = 1054,
+  ID_WXBUTTON23 = 1055,
+  ID_WXBUTTON24 = 1056,
+  ID_WXBUTTON25 = 1057,
+  ID_WXCHECKBOX1 = 1058,
+  ID_WXBUTTON26 = 1059,
+  ID_WXBUTTON27 = 1060,
+  ID_WXSTATICTEXT2 = 1061,
+  ID_WXBUTTON28 = 1062,
+  ID_WXBUTTON29 = 1063,
+  ID_WXBUTTON30 = 1064,
+  ID_WXBUTTON31 = 1065,
+  ID_WXEDIT1 = 1066,
+  ID_WXCHOICE1 = 1068,
+  ID_WXCHECKBOX2 = 1069,
+  ID_WXSTATICBOX2 = 1071,
+  ID_WXCHECKBOX3 = 1073,
+  ID_WXCHECKBOX4 = 1074,
+  ID_WXCHECKBOX5 = 1075,
+  ID_WXSTATICTEXT3 = 1076,
+  ID_WXSTATICTEXT4 = 1077,
+  ID_WXSTATICTEXT5 = 1078,
+  ID_WXSTATICTEXT6 = 1079,
+  ID_WXSTATICTEXT7 = 1080,
+  ID_WXSTATICTEXT8 = 1081,
+  ID_WXMENU_NEW = 5105,
+};
+
+// Tahoma where the desktop has it, else the closest face of similar width.
+wxString uiFaceName() {
+  for (const char* face : {"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed", "DejaVu Sans"})
+    if (wxFontEnumerator::IsValidFacename(face)) return face;
+  return wxEmptyString;
+}
+
+}  // namespace
+
+// clang-format off
+BEGIN_EVENT_TABLE(QuorixFrm, wxFrame)
+  EVT_CLOSE(QuorixFrm::OnClose)
+  EVT_KEY_DOWN(QuorixFrm::QuorixFrmKeyDown)
+  EVT_MENU(ID_WXMENU_OPEN, QuorixFrm::Mnuopen1004Click)
+  EVT_MENU(ID_WXMENU_SAVE, QuorixFrm::Mnusave1005Click)
+  EVT_MENU(ID_WXMENU_NEW, QuorixFrm::WxstaticClick)
+  EVT_MENU(ID_WXMENU_EXIT, QuorixFrm::Mnuexit1007Click)
+  EVT_MENU(ID_WXMENU_ABOUT, QuorixFrm::Mnuabout1035Click)
+  EVT_MENU(ID_WXMENU_SENDKEY_COMMANDS, QuorixFrm::Mnusubmenuitem81053Click)
+  EVT_MENU(ID_WXMENU_SENDKEY_TABLE, QuorixFrm::Mnusubmenuitem91054Click)
+  EVT_TIMER(ID_WXTIMER1, QuorixFrm::WxTimer1Timer)
+  EVT_CHECKBOX(ID_WXCHECKBOX5, QuorixFrm::WxCheckBox5Click)
+  EVT_CHECKBOX(ID_WXCHECKBOX4, QuorixFrm::WxCheckBox4Click)
+  EVT_CHECKBOX(ID_WXCHECKBOX3, QuorixFrm::WxCheckBox3Click)
+  EVT_CHECKBOX(ID_WXCHECKBOX2, QuorixFrm::WxCheckBox2Click)
+  EVT_CHOICE(ID_WXCHOICE1, QuorixFrm::WxChoice1Selected)
+  EVT_UPDATE_UI(ID_WXCHOICE1, QuorixFrm::WxChoice1UpdateUI)
+  EVT_BUTTON(ID_WXBUTTON31, QuorixFrm::WxButton31Click)
+  EVT_BUTTON(ID_WXBUTTON30, QuorixFrm::WxButton30Click)
+  EVT_BUTTON(ID_WXBUTTON29, QuorixFrm::WxButton29Click)
+  EVT_BUTTON(ID_WXBUTTON28, QuorixFrm::WxButton28Click)
+  EVT_BUTTON(ID_WXBUTTON27, QuorixFrm::WxButton27Click)
+  EVT_BUTTON(ID_WXBUTTON26, QuorixFrm::WxButton26Click)
+  EVT_CHECKBOX(ID_WXCHECKBOX1, QuorixFrm::WxCheckBox1Click)
+  EVT_BUTTON(ID_WXBUTTON25, QuorixFrm::WxButton25Click)
+  EVT_BUTTON(ID_WXBUTTON24, QuorixFrm::WxButton24Click)
+  EVT_BUTTON(ID_WXBUTTON23, QuorixFrm::WxButton23Click)
+  EVT_BUTTON(ID_WXBUTTON22, QuorixFrm::WxButton22Click)
+  EVT_BUTTON(ID_WXBUTTON21, QuorixFrm::WxButton21Click)
+  EVT_BUTTON(ID_WXBUTTON20, QuorixFrm::WxButton20Click)
+  EVT_BUTTON(ID_WXBUTTON19, QuorixFrm::WxButton19Click)
+  EVT_BUTTON(ID_WXBUTTON18, QuorixFrm::WxButton18Click)
+  EVT_BUTTON(ID_WXBUTTON17, QuorixFrm::WxButton17Click)
+  EVT_BUTTON(ID_WXBUTTON16, QuorixFrm::WxButton16Click)
+  EVT_BUTTON(ID_WXBUTTON15, QuorixFrm::WxButton15Click)
+  EVT_BUTTON(ID_WXBUTTON14, QuorixFrm::WxButton14Click)
+  EVT_BUTTON(ID_WXBUTTON13, QuorixFrm::WxButton13Click)
+  EVT_BUTTON(ID_WXBUTTON12, QuorixFrm::WxButton12Click)
+  EVT_BUTTON(ID_WXBUTTON11, QuorixFrm::WxButton11Click)
+  EVT_BUTTON(ID_WXBUTTON10, QuorixFrm::WxButton10Click)
+  EVT_BUTTON(ID_WXBUTTON9, QuorixFrm::WxButton9Click)
+  EVT_BUTTON(ID_WXBUTTON8, QuorixFrm::WxButton8Click)
+  EVT_TEXT(ID_WXMEMO1, QuorixFrm::WxMemo1Updated)
+  EVT_LISTBOX(ID_WXLISTBOX1, QuorixFrm::WxListBox1Selected)
+  EVT_BUTTON(ID_WXBUTTON7, QuorixFrm::WxButton7Click)
+  EVT_BUTTON(ID_WXBUTTON6, QuorixFrm::WxButton6Click)
+  EVT_BUTTON(ID_WXBUTTON5, QuorixFrm::WxButton5Click)
+  EVT_BUTTON(ID_WXBUTTON4, QuorixFrm::WxButton4Click)
+  EVT_BUTTON(ID_WXBUTTON3, QuorixFrm::WxButton3Click)
+  EVT_BUTTON(ID_WXBUTTON2, QuorixFrm::WxButton2Click)
+  EVT_BUTTON(ID_WXBUTTON1, QuorixFrm::WxButton1Click)
+END_EVENT_TABLE()
+// clang-format on
+
+QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id, const wxString& title,
+                     const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame") {
+  CreateGUIControls();
+  for (wxStaticText* help : {WxStaticText4, WxStaticText5, WxStaticText6, WxStaticText7, WxStaticText8})
+    help->SetLabel(wxEmptyString);
+}
+
+void QuorixFrm::applyFont(wxWindow* w) {
+  static const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, uiFaceName());
+  w->SetFont(font);
+}
+
+wxButton* QuorixFrm::button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
+                            const wxString& name) {
+  auto* b = new wxButton(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
+  b->Show(shown);
+  applyFont(b);
+  return b;
+}
+
+wxCheckBox* QuorixFrm::checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
+                                bool checked, const wxString& name) {
+  auto* c = new wxCheckBox(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
+  c->Show(shown);
+  c->SetValue(checked);
+  applyFont(c);
+  return c;
+}
+
+wxStaticText* QuorixFrm::staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name) {
+  auto* t = new wxStaticText(WxPanel1, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
+  applyFont(t);
+  return t;
+}
+
+void QuorixFrm::CreateGUIControls() {
+  mv::applyCompactControlStyle();
+  WxPanel1 = new wxPanel(this, ID_WXPANEL1, wxPoint(0, 0), wxSize(702, 296), wxTAB_TRAVERSAL | wxNO_BORDER);
+  applyFont(WxPanel1);
+
+  WxButton1 = button(ID_WXBUTTON1, "Run", 5, 15, 55, 25, true, "WxButton1");
+  WxButton2 = button(ID_WXBUTTON2, "Stop", 118, 15, 61, 25, true, "WxButton2");
+  WxButton3 = button(ID_WXBUTTON3, "Click", 150, 255, 43, 25, false, "WxButton3");
+  WxButton4 = button(ID_WXBUTTON4, "Send Keys", 245, 229, 50, 25, false, "WxButton4");
+  WxButton5 = button(ID_WXBUTTON5, "Wait Pixel", 193, 255, 58, 25, false, "WxButton5");
+  WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, true, "WxButton6");
+  WxButton7 = button(ID_WXBUTTON7, "Run from", 59, 15, 60, 25, true, "WxButton7");
+
+  WxListBox1 = new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr,
+                             wxLB_SINGLE);
+  applyFont(WxListBox1);
+  WxListBox1->Append(":start");
+  WxListBox1->Append(":end");
+
+  WxStaticBox1 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX1, "Info Bar", wxPoint(181, 15), wxSize(291, 40));
+  applyFont(WxStaticBox1);
+  WxStaticText1 = staticText(ID_WXSTATICTEXT1, "|", 187, 30, "WxStaticText1");
+
+  WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49), wxTE_MULTILINE,
+                           wxDefaultValidator, "WxMemo1");
+  WxMemo1->SetFocus();
+  WxMemo1->SetInsertionPointEnd();
+  applyFont(WxMemo1);
+
+  WxButton8 = button(ID_WXBUTTON8, "/\\", 120, 60, 27, 25, true, "WxButton8");
+  WxButton9 = button(ID_WXBUTTON9, "\\/", 120, 226, 27, 25, true, "WxButton9");
+  mv::spaceOutLabel(WxButton8->GetHandle());
+  mv::spaceOutLabel(WxButton9->GetHandle());
+  WxButton10 = button(ID_WXBUTTON10, "Wait Pixels", 251, 255, 61, 25, false, "WxButton10");
+  WxButton11 = button(ID_WXBUTTON11, "Create Var", 314, 254, 60, 25, false, "WxButton11");
+  WxButton12 = button(ID_WXBUTTON12, "Set Var", 415, 253, 62, 25, false, "WxButton12");
+  WxButton13 = button(ID_WXBUTTON13, "Extract Text", 70, 155, 75, 25, false, "WxButton13");
+  WxButton14 = button(ID_WXBUTTON14, "If", 5, 205, 65, 25, false, "WxButton14");
+  WxButton15 = button(ID_WXBUTTON15, "Label", 5, 180, 65, 25, false, "WxButton15");
+  WxButton16 = button(ID_WXBUTTON16, "Goto Label", 70, 180, 75, 25, false, "WxButton16");
+
+  WxListBox2 = new wxListBox(WxPanel1, ID_WXLISTBOX2, wxPoint(488, 60), wxSize(207, 168), 0, nullptr,
+                             wxLB_SINGLE);
+  applyFont(WxListBox2);
+  WxListBox2->Append("clipboard=\"contains clipboard data\"");
+
+  WxMemo2 = new wxTextCtrl(WxPanel1, ID_WXMEMO2, wxEmptyString, wxPoint(458, 12), wxSize(26, 42), wxTE_MULTILINE,
+                           wxDefaultValidator, "WxMemo2");
+  WxMemo2->Show(false);
+  for (const char* ch : {"W", "x", "M", "e", "m", "o", "2"}) WxMemo2->AppendText(ch);
+  WxMemo2->SetInsertionPointEnd();
+  applyFont(WxMemo2);
+
+  WxButton17 = button(ID_WXBUTTON17, "End If", 373, 253, 43, 25, false, "WxButton17");
+  WxButton18 = button(ID_WXBUTTON18, "SendkeysVar", 478, 251, 68, 25, false, "WxButton18");
+  WxButton19 = button(ID_WXBUTTON19, "Set text var", 6, 156, 65, 25, false, "WxButton19");
+  WxButton20 = button(ID_WXBUTTON20, "Set to Text", 65, 261, 75, 25, false, "WxButton20");
+  WxButton21 = button(ID_WXBUTTON21, "App activate", 48, 231, 72, 25, false, "WxButton21");
+  WxButton22 = button(ID_WXBUTTON22, "Find", 6, 232, 42, 25, false, "WxButton22");
+  WxButton23 = button(ID_WXBUTTON23, "Substring", 193, 230, 53, 25, false, "WxButton23");
+  WxButton24 = button(ID_WXBUTTON24, "Length", 294, 229, 55, 25, false, "WxButton24");
+  WxButton25 = button(ID_WXBUTTON25, "Delay", 350, 229, 55, 25, false, "WxButton25");
+  WxCheckBox1 = checkBox(ID_WXCHECKBOX1, "Fast play", 3, 39, 65, 17, true, true, "WxCheckBox1");
+  WxButton26 = button(ID_WXBUTTON26, "Get database", 545, 252, 76, 25, false, "WxButton26");
+  WxButton27 = button(ID_WXBUTTON27, "lock on", 620, 253, 75, 25, false, "WxButton27");
+  WxStaticText2 = staticText(ID_WXSTATICTEXT2, "Lock on 0,0", 118, 42, "WxStaticText2");
+  WxButton28 = button(ID_WXBUTTON28, "windows", 5, 254, 49, 25, false, "WxButton28");
+  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, true, "WxButton29");
+  WxButton30 = button(ID_WXBUTTON30, "Playback", 93, 255, 59, 25, false, "WxButton30");
+  WxButton31 = button(ID_WXBUTTON31, "Insert Command", 2, 71, 89, 25, true, "WxButton31");
+
+  WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0, wxDefaultValidator,
+                           "WxEdit1");
+  applyFont(WxEdit1);
+
+  wxArrayString choices;
+  for (const char* entry : {"click", "sendkeys", "sendkeysvar", "waitpixel", "waitpixels", "var", "setvar",
+                            "settextvar", "extract", "label", "goto", "if", "endif", "settotext", "appactivate",
+                            "find", "substring", "length", "delay", "getdatabase", "lockon"})
+    choices.Add(entry);
+  WxChoice1 = new wxChoice(WxPanel1, ID_WXCHOICE1, wxPoint(3, 96), wxSize(145, 21), choices, 0,
+                           wxDefaultValidator, "WxChoice1");
+  WxChoice1->SetSelection(wxNOT_FOUND);
+  applyFont(WxChoice1);
+
+  WxCheckBox2 = checkBox(ID_WXCHECKBOX2, "Show Macro options", 3, 54, 115, 17, true, false, "WxCheckBox2");
+  WxStaticBox2 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX2, "Macro options", wxPoint(8, 71), wxSize(455, 77));
+  WxStaticBox2->Show(false);
+  applyFont(WxStaticBox2);
+  WxCheckBox3 = checkBox(ID_WXCHECKBOX3, "Only record mouse movement when mouse button is pressed", 11, 85, 435, 17,
+                         false, true, "WxCheckBox3");
+  WxCheckBox4 = checkBox(ID_WXCHECKBOX4, "Record mouse when there is a change on the screen near the mouse cursor",
+                         11, 101, 435, 17, false, true, "WxCheckBox4");
+  WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
+                         false, true, "WxCheckBox5");
+  WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
+  WxStaticText4 = staticText(ID_WXSTATICTEXT4, "WxStaticText4", 5, 132, "WxStaticText4");
+  WxStaticText5 = staticText(ID_WXSTATICTEXT5, "WxStaticText5", 5, 148, "WxStaticText5");
+  WxStaticText6 = staticText(ID_WXSTATICTEXT6, "WxStaticText6", 5, 164, "WxStaticText6");
+  WxStaticText7 = staticText(ID_WXSTATICTEXT7, "WxStaticText7", 5, 180, "WxStaticText7");
+  WxStaticText8 = staticText(ID_WXSTATICTEXT8, "WxStaticText8", 5, 196, "WxStaticText8");
+
+  const long entryStyle = wxOK | wxCANCEL | wxCENTRE;
+  WxTextEntryDialog1 = new wxTextEntryDialog(
+      this,
+      "You can use % as a wild card. this will be filled in using the wild cards from the lookup record",
+      "Please enter value to be returned for this record", wxEmptyString, entryStyle);
+  WxTextEntryDialog2 = new wxTextEntryDialog(
+      this,
+      "This was not found in the database. Click OK to add it. Use % to make a wildcard for any parts that can be "
+      "different values. for example 108 level 3 Wibury can be 108 level % Ruvizev",
+      "Not found in database", wxEmptyString, entryStyle);
+  WxOpenFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_OPEN,
+                                       wxDefaultPosition, wxDefaultSize, "filedlg");
+
+  WxTimer1 = new wxTimer();
+  WxTimer1->SetOwner(this, ID_WXTIMER1);
+  WxTimer1->Start(100);
+
+  WxSaveFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_SAVE,
+                                       wxDefaultPosition, wxDefaultSize, "filedlg");
+
+  WxMenuBar1 = new wxMenuBar();
+  auto* fileMenu = new wxMenu();
+  fileMenu->Append(ID_WXMENU_OPEN, "&Open\tCtrl+O");
+  fileMenu->Append(ID_WXMENU_SAVE, "&Save\tCtrl+S");
+  fileMenu->Append(ID_WXMENU_NEW, "New");
+  fileMenu->AppendSeparator();
+  fileMenu->Append(ID_WXMENU_EXIT, "E&xit");
+  WxMenuBar1->Append(fileMenu, "&File");
+  auto* helpMenu = new wxMenu();
+  helpMenu->Append(ID_WXMENU_ABOUT, "About");
+  helpMenu->Append(ID_WXMENU_SENDKEY_COMMANDS, "Sendkey Commands");
+  helpMenu->Append(ID_WXMENU_SENDKEY_TABLE, "Sendkey Table");
+  WxMenuBar1->Append(helpMenu, "Help");
+  SetMenuBar(WxMenuBar1);
+
+  SetTitle("Macrovane");
+  SetIcon(wxNullIcon);
+  SetSize(8, 8, 710, 330);
+  Center();
+}
+
+QuorixFrm::~QuorixFrm() {
+  // The timer is not a child window: stop it before its owner goes.
+  WxTimer1->Stop();
+  delete WxTimer1;
+  // The hidden dialogs are top-level windows too; the program ends with the frame.
+  wxTheApp->ExitMainLoop();
+}
+
+void QuorixFrm::afterInterpreterTurn() {
+  if (core_ && core_->onTurnEnd) core_->onTurnEnd();
+}
+
+void QuorixFrm::OnClose(wxCloseEvent&) {
+  if (core_) core_->desktop->stopRecordHook();
+  Destroy();
+}
+
+void QuorixFrm::Mnuexit1007Click(wxCommandEvent&) {
+  Destroy();
+}
+
+void QuorixFrm::WxTimer1Timer(wxTimerEvent&) {
+  if (!core_) return;
+  core_->interpreter.tick();
+  afterInterpreterTurn();
+}
+
+void QuorixFrm::continueChain() {
+  if (!core_) return;
+  core_->interpreter.continueChain();
+  afterInterpreterTurn();
+}
+
+void QuorixFrm::WxButton1Click(wxCommandEvent&) {
+  if (core_) core_->interpreter.run();
+}
+void QuorixFrm::WxButton7Click(wxCommandEvent&) {
+  if (core_) core_->interpreter.runFrom();
+}
+void QuorixFrm::WxButton2Click(wxCommandEvent&) {
+  if (core_) core_->interpreter.stop();
+}
+
+void QuorixFrm::WxListBox1Selected(wxCommandEvent&) {
+  if (core_) core_->editor.stepSelected();
+}
+void QuorixFrm::WxMemo1Updated(wxCommandEvent&) {
+  if (core_) core_->editor.writeBack();
+}
+void QuorixFrm::WxButton6Click(wxCommandEvent&) {
+  if (core_) core_->editor.deleteStep();
+}
+void QuorixFrm::WxButton8Click(wxCommandEvent&) {
+  if (core_) core_->editor.moveUp();
+}
+void QuorixFrm::WxButton9Click(wxCommandEvent&) {
+  if (core_) core_->editor.moveDown();
+}
+void QuorixFrm::WxstaticClick(wxCommandEvent&) {
+  if (core_) core_->editor.newScript();
+}
+
+void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) {
+  if (core_) core_->files.open();
+}
+void QuorixFrm::Mnusave1005Click(wxCommandEvent&) {
+  if (core_) core_->files.save();
+}
+
+// Fast play reads the check box itself at the end of every step.
+void QuorixFrm::WxCheckBox1Click(wxCommandEvent&) {}
+
+// Handlers of features still to come: bound, doing nothing yet.
+void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) { event.Skip(); }
+void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) {}
+void QuorixFrm::Mnusubmenuitem81053Click(wxCommandEvent&) {}
+void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {}
+void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {}
+void QuorixFrm::WxCheckBox4Click(wxCommandEvent&) {}
+void QuorixFrm::WxCheckBox3Click(wxCommandEvent&) {}
+void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {}
+void QuorixFrm::WxChoice1Selected(wxCommandEvent&) {}
+void QuorixFrm::WxChoice1UpdateUI(wxUpdateUIEvent&) {}
+void QuorixFrm::WxButton31Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton30Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton29Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton28Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton27Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton26Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton25Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton24Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton23Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton22Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton21Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton20Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton19Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton18Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton17Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton16Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton15Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton14Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton13Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton12Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton11Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton10Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton5Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton4Click(wxCommandEvent&) {}
+void QuorixFrm::WxButton3Click(wxCommandEvent&) {}

@@ -1,0 +1,130 @@
+// QuorixFrm: the main window. It builds every control, menu, dialog and the
+// 100 ms timer, and binds each event to a handler that hands the work to the
+// core (interpreter, script editor, script files).
+#pragma once
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
+
+namespace mv {
+struct AppCore;
+class WxControls;
+}  // namespace mv
+
+class QuorixFrm : public wxFrame {
+ public:
+  QuorixFrm(wxWindow* parent, void* threadParameter, wxWindowID id = 1, const wxString& title = "Quorix",
+            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+            long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxSTAY_ON_TOP);
+  ~QuorixFrm() override;
+
+  // Connects the window to the core once both exist.
+  void attach(mv::AppCore* core) { core_ = core; }
+  // Goes on with a Fast play chain after the event loop had its turn.
+  void continueChain();
+
+ private:
+  friend class mv::WxControls;
+  DECLARE_EVENT_TABLE()
+
+  void CreateGUIControls();
+  wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
+                   const wxString& name);
+  wxCheckBox* checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
+                       bool checked, const wxString& name);
+  wxStaticText* staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name);
+  void applyFont(wxWindow* w);
+  void afterInterpreterTurn();
+
+  void OnClose(wxCloseEvent& event);
+  void QuorixFrmKeyDown(wxKeyEvent& event);
+  void Mnuopen1004Click(wxCommandEvent& event);
+  void Mnusave1005Click(wxCommandEvent& event);
+  void WxstaticClick(wxCommandEvent& event);
+  void Mnuexit1007Click(wxCommandEvent& event);
+  void Mnuabout1035Click(wxCommandEvent& event);
+  void Mnusubmenuitem81053Click(wxCommandEvent& event);
+  void Mnusubmenuitem91054Click(wxCommandEvent& event);
+  void WxTimer1Timer(wxTimerEvent& event);
+  void WxCheckBox5Click(wxCommandEvent& event);
+  void WxCheckBox4Click(wxCommandEvent& event);
+  void WxCheckBox3Click(wxCommandEvent& event);
+  void WxCheckBox2Click(wxCommandEvent& event);
+  void WxChoice1Selected(wxCommandEvent& event);
+  void WxChoice1UpdateUI(wxUpdateUIEvent& event);
+  void WxButton31Click(wxCommandEvent& event);
+  void WxButton30Click(wxCommandEvent& event);
+  void WxButton29Click(wxCommandEvent& event);
+  void WxButton28Click(wxCommandEvent& event);
+  void WxButton27Click(wxCommandEvent& event);
+  void WxButton26Click(wxCommandEvent& event);
+  void WxCheckBox1Click(wxCommandEvent& event);
+  void WxButton25Click(wxCommandEvent& event);
+  void WxButton24Click(wxCommandEvent& event);
+  void WxButton23Click(wxCommandEvent& event);
+  void WxButton22Click(wxCommandEvent& event);
+  void WxButton21Click(wxCommandEvent& event);
+  void WxButton20Click(wxCommandEvent& event);
+  void WxButton19Click(wxCommandEvent& event);
+  void WxButton18Click(wxCommandEvent& event);
+  void WxButton17Click(wxCommandEvent& event);
+  void WxButton16Click(wxCommandEvent& event);
+  void WxButton15Click(wxCommandEvent& event);
+  void WxButton14Click(wxCommandEvent& event);
+  void WxButton13Click(wxCommandEvent& event);
+  void WxButton12Click(wxCommandEvent& event);
+  void WxButton11Click(wxCommandEvent& event);
+  void WxButton10Click(wxCommandEvent& event);
+  void WxButton9Click(wxCommandEvent& event);
+  void WxButton8Click(wxCommandEvent& event);
+  void WxMemo1Updated(wxCommandEvent& event);
+  void WxListBox1Selected(wxCommandEvent& event);
+  void WxButton7Click(wxCommandEvent& event);
+  void WxButton6Click(wxCommandEvent& event);
+  void WxButton5Click(wxCommandEvent& event);
+  void WxButton4Click(wxCommandEvent& event);
+  void WxButton3Click(wxCommandEvent& event);
+  void WxButton2Click(wxCommandEvent& event);
+  void WxButton1Click(wxCommandEvent& event);
+
+  mv::AppCore* core_ = nullptr;
+
+  wxPanel* WxPanel1;
+  wxButton *WxButton1, *WxButton2, *WxButton3, *WxButton4, *WxButton5, *WxButton6, *WxButton7;
+  wxListBox* WxListBox1;
+  wxStaticBox* WxStaticBox1;
+  wxStaticText* WxStaticText1;
+  wxTextCtrl* WxMemo1;
+  wxButton *WxButton8, *WxButton9, *WxButton10, *WxButton11, *WxButton12, *WxButton13, *WxButton14,
+      *WxButton15, *WxButton16;
+  wxListBox* WxListBox2;
+  wxTextCtrl* WxMemo2;
+  wxButton *WxButton17, *WxButton18, *WxButton19, *WxButton20, *WxButton21, *WxButton22, *WxButton23,
+      *WxButton24, *WxButton25;
+  wxCheckBox* WxCheckBox1;
+  wxButton *WxButton26, *WxButton27;
+  wxStaticText* WxStaticText2;
+  wxButton *WxButton28, *WxButton29, *WxButton30, *WxButton31;
+  wxTextCtrl* WxEdit1;
+  wxChoice* WxChoice1;
+  wxCheckBox* WxCheckBox2;
+  wxStaticBox* WxStaticBox2;
+  wxCheckBox *WxCheckBox3, *WxCheckBox4, *WxCheckBox5;
+  wxStaticText *WxStaticText3, *WxStaticText4, *WxStaticText5, *WxStaticText6, *WxStaticText7,
+      *WxStaticText8;
+  wxTextEntryDialog *WxTextEntryDialog1, *WxTextEntryDialog2;
+  wxFileDialog *WxOpenFileDialog1, *WxSaveFileDialog1;
+  wxTimer* WxTimer1;
+  wxMenuBar* WxMenuBar1;
+};

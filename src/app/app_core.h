@@ -1,0 +1,34 @@
+// The core objects the window drives, owned together by the application.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/wx_controls.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/program_state.h"
+#include "platform/desktop.h"
+#include "script/script_editor.h"
+#include "script/script_file.h"
+
+namespace mv {
+
+struct AppCore {
+  AppCore(QuorixFrm& frame, std::unique_ptr<Desktop> desk, bool batch)
+      : desktop(std::move(desk)),
+        controls(frame, batch),
+        interpreter(state, controls, *desktop),
+        editor(state, controls),
+        files(state, controls) {}
+
+  std::unique_ptr<Desktop> desktop;
+  ProgramState state;
+  WxControls controls;
+  Interpreter interpreter;
+  ScriptEditor editor;
+  ScriptFiles files;
+  // Runs after every tick and chain continuation (the --run mode watches it).
+  std::function<void()> onTurnEnd;
+};
+
+}  // namespace mv

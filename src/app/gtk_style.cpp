@@ -1,0 +1,34 @@
+// A CSS provider for the whole screen that makes GTK controls compact.
+#include "app/gtk_style.h"
+
+#include <gtk/gtk.h>
+
+namespace mv {
+
+void applyCompactControlStyle() {
+  static bool applied = false;
+  if (applied) return;
+  applied = true;
+  static const char kCss[] =
+      "button { padding: 0px 2px; min-height: 0px; min-width: 0px; }\n"
+      "checkbutton { padding: 0px; min-height: 0px; }\n"
+      "checkbutton check { min-width: 10px; min-height: 10px; margin: 0px 2px 0px 0px; }\n"
+      "entry { padding: 0px 3px; min-height: 0px; }\n"
+      "combobox button { padding: 0px 4px; min-height: 0px; }\n"
+      "combobox arrow { min-width: 10px; min-height: 10px; }\n"
+      "treeview.view { padding: 0px 2px; }\n"
+      "#mv-spaced-label label { letter-spacing: 2px; }\n";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace mv
+
+namespace mv {
+
+void spaceOutLabel(void* gtkWidget) { gtk_widget_set_name(GTK_WIDGET(gtkWidget), "mv-spaced-label"); }
+
+}  // namespace mv

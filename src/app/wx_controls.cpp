@@ -1,0 +1,131 @@
+// The core's controls on the wx window. Batch mode prints boxes to standard
+// error and answers every question with its default, so nothing waits.
+#include "app/wx_controls.h"
+
+#include <wx/clipbrd.h>
+#include <wx/msgdlg.h>
+
+#include <cstdio>
+
+#include "app/QuorixFrm.h"
+#include "app/text_bytes.h"
+
+namespace mv {
+
+int WxListControl::count() const { return static_cast<int>(list_->GetCount()); }
+
+std::string WxListControl::item(int index) const {
+  return valid(index) ? fromWx(list_->GetString(static_cast<unsigned>(index))) : std::string();
+}
+
+void WxListControl::setItem(int index, const std::string& text) {
+  if (valid(index)) list_->SetString(static_cast<unsigned>(index), toWx(text));
+}
+
+void WxListControl::insert(int index, const std::string& text) {
+  if (index >= 0 && index <= count()) list_->Insert(toWx(text), static_cast<unsigned>(index));
+}
+
+void WxListControl::append(const std::string& text) { list_->Append(toWx(text)); }
+
+void WxListControl::remove(int index) {
+  if (valid(index)) list_->Delete(static_cast<unsigned>(index));
+}
+
+void WxListControl::clear() { list_->Clear(); }
+
+int WxListControl::selection() const { return list_->GetSelection(); }
+
+void WxListControl::select(int index) {
+  if (valid(index))
+    list_->SetSelection(index);
+  else
+    list_->SetSelection(wxNOT_FOUND);
+}
+
+WxControls::WxControls(QuorixFrm& frame, bool batch)
+    : frame_(frame), batch_(batch), script_(frame.WxListBox1), variables_(frame.WxListBox2) {}
+
+void WxControls::setStatus(const std::string& text) { frame_.WxStaticText1->SetLabel(toWx(text)); }
+
+std::string WxControls::status() const { return fromWx(frame_.WxStaticText1->GetLabel()); }
+
+std::string WxControls::editorText() const { return fromWx(frame_.WxMemo1->GetValue()); }
+
+void WxControls::setEditorText(const std::string& text) { frame_.WxMemo1->SetValue(toWx(text)); }
+
+void WxControls::focusFrame() { frame_.SetFocus(); }
+
+bool WxControls::fastPlay() const { return frame_.WxCheckBox1->GetValue(); }
+
+void WxControls::setLockOnLabel(const std::string& text) { frame_.WxStaticText2->SetLabel(toWx(text)); }
+
+std::string WxControls::speedText() const { return fromWx(frame_.WxEdit1->GetValue()); }
+
+void WxControls::errorBox(const std::string& text) {
+  if (batch_) {
+    std::fprintf(stderr, "Error: %s\n", text.c_str());
+    return;
+  }
+  wxMessageDialog box(nullptr, toWx(text), "Error", wxOK | wxICON_WARNING | wxSTAY_ON_TOP);
+  box.ShowModal();
+}
+
+void WxControls::messageBox(const std::string& caption, const std::string& text) {
+  if (batch_) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return;
+  }
+  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxOK | wxSTAY_ON_TOP);
+  box.ShowModal();
+}
+
+bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
+  if (batch_) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return false;
+  }
+  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP);
+  return box.ShowModal() == wxID_YES;
+}
+
+std::optional<std::string> WxControls::askText(TextDialog dialog, const std::string& initial) {
+  if (batch_) return std::nullopt;
+  wxTextEntryDialog* box = dialog == TextDialog::Value ? frame_.WxTextEntryDialog1 : frame_.WxTextEntryDialog2;
+  box->SetValue(toWx(initial));
+  if (box->ShowModal() != wxID_OK) return std::nullopt;
+  return fromWx(box->GetValue());
+}
+
+std::optional<std::string> WxControls::chooseFile(FileDialog dialog) {
+  if (batch_) return std::nullopt;
+  wxFileDialog* box = dialog == FileDialog::Open ? frame_.WxOpenFileDialog1 : frame_.WxSaveFileDialog1;
+  if (box->ShowModal() != wxID_OK) return std::nullopt;
+  return std::string(box->GetPath().fn_str());
+}
+
+std::string WxControls::readClipboardText() {
+  std::string text;
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
+      text = fromWx(data.GetText());
+    wxTheClipboard->Close();
+  }
+  return text;
+}
+
+void WxControls::writeClipboardText(const std::string& text) {
+  if (wxTheClipboard->Open()) {
+    wxTheClipboard->SetData(new wxTextDataObject(toWx(text)));
+    wxTheClipboard->Flush();
+    wxTheClipboard->Close();
+  }
+}
+
+void WxControls::requestChainContinuation() {
+  QuorixFrm* frame = &frame_;
+  frame_.CallAfter([frame] { frame->continueChain(); });
+}
+
+}  // namespace mv

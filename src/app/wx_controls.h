@@ -1,0 +1,65 @@
+// The wx side of the core's control interfaces: list boxes read and written
+// in place, the frame's other controls, and boxes and dialogs (printed to
+// standard error instead in batch mode).
+#pragma once
+
+#include <wx/listbox.h>
+
+#include <functional>
+
+#include "interpreter/controls.h"
+
+class QuorixFrm;
+
+namespace mv {
+
+class WxListControl : public ListControl {
+ public:
+  explicit WxListControl(wxListBox* list) : list_(list) {}
+
+  int count() const override;
+  std::string item(int index) const override;
+  void setItem(int index, const std::string& text) override;
+  void insert(int index, const std::string& text) override;
+  void append(const std::string& text) override;
+  void remove(int index) override;
+  void clear() override;
+  int selection() const override;
+  void select(int index) override;
+
+ private:
+  bool valid(int index) const { return index >= 0 && index < count(); }
+  wxListBox* list_;
+};
+
+class WxControls : public Controls {
+ public:
+  WxControls(QuorixFrm& frame, bool batch);
+
+  ListControl& scriptList() override { return script_; }
+  ListControl& variableList() override { return variables_; }
+  void setStatus(const std::string& text) override;
+  std::string status() const override;
+  std::string editorText() const override;
+  void setEditorText(const std::string& text) override;
+  void focusFrame() override;
+  bool fastPlay() const override;
+  void setLockOnLabel(const std::string& text) override;
+  std::string speedText() const override;
+  void errorBox(const std::string& text) override;
+  void messageBox(const std::string& caption, const std::string& text) override;
+  bool askYesNo(const std::string& caption, const std::string& text) override;
+  std::optional<std::string> askText(TextDialog dialog, const std::string& initial) override;
+  std::optional<std::string> chooseFile(FileDialog dialog) override;
+  std::string readClipboardText() override;
+  void writeClipboardText(const std::string& text) override;
+  void requestChainContinuation() override;
+
+ private:
+  QuorixFrm& frame_;
+  bool batch_;
+  WxListControl script_;
+  WxListControl variables_;
+};
+
+}  // namespace mv
