@@ -5,6 +5,7 @@
 #include <wx/evtloop.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // Without a session bus the accessibility bridge only prints warnings.
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   // The record thread uses Xlib beside GTK.
   XInitThreads();
   int code = wxEntry(argc, argv);

@@ -1,0 +1,205 @@
+"""End-to-end harness: a private Xvfb per test, the real macrovane binary,
+xdotool for input and the accessibility bus (AT-SPI) to read the window as a
+screen reader does. Runs under dbus-run-session with the system python3."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+MACROVANE = os.environ.get("MACROVANE", "build/macrovane")
+ARTIFACTS = os.environ.get("E2E_ARTIFACTS", tempfile.gettempdir())
+
+
+class XServer:
+    """Xvfb on a display it picks itself (-displayfd), optionally with openbox."""
+
+    def __init__(self, size="1280x1024x24", window_manager=False):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            self.display = ":" + f.readline().strip()
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+
+    def env(self, **extra):
+        e = dict(os.environ, DISPLAY=self.display, GTK_MODULES="gail:atk-bridge")
+        e.update(extra)
+        return e
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True,
+                              text=True, timeout=20).stdout.strip()
+
+    def screenshot(self, name):
+        path = os.path.join(ARTIFACTS, name)
+        subprocess.run(["import", "-window", "root", path], env=self.env(), timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+    def close(self):
+        for p in (self.wm, self.proc):
+            if p:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+def run_batch(server, *args, timeout=120):
+    """macrovane --batch ARGS: returns (exit code, stdout bytes, stderr bytes)."""
+    proc = subprocess.run([MACROVANE, *args, "--batch"], env=server.env(), capture_output=True,
+                          timeout=timeout)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def wait_for(predicate, timeout=15, interval=0.1):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Window:
+    """A running macrovane window read through AT-SPI."""
+
+    def __init__(self, server, *args):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.server = server
+        self.proc = subprocess.Popen([MACROVANE, *args], env=server.env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        self.app = wait_for(self._find_app, timeout=20)
+        if not self.app:
+            raise RuntimeError("macrovane did not appear on the accessibility bus")
+        self.frame = wait_for(lambda: self._find(self.app, lambda n: n.getRoleName() == "frame"))
+        self.xid = wait_for(lambda: server.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
+                                                  "--name", "^Macrovane$")
+                            .split("\n")[0])
+
+    def _find_app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.get_process_id() == self.proc.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def _find(self, node, pred, all_matches=False):
+        found = []
+        stack = [node]
+        while stack:
+            n = stack.pop()
+            if n is None:
+                continue
+            try:
+                if pred(n):
+                    if not all_matches:
+                        return n
+                    found.append(n)
+                stack.extend(n.getChildAtIndex(i) for i in reversed(range(n.childCount)))
+            except Exception:
+                continue
+        return found if all_matches else None
+
+    def find_in_app(self, pred):
+        return self._find(self.app, pred)
+
+    def button(self, label):
+        return self._find(self.frame, lambda n: n.getRoleName() == "push button" and n.name == label)
+
+    def press(self, label):
+        b = self.button(label)
+        b.queryAction().doAction(0)
+
+    def tables(self):
+        return self._find(self.frame, lambda n: n.getRoleName() == "table", all_matches=True)
+
+    def list_items(self, which=0):
+        """Items of the script list (0) or the variable list (1), by screen position."""
+        tables = sorted(self.tables(), key=lambda t: t.queryComponent().getExtents(0).x)
+        table = tables[which]
+        cells = (table.getChildAtIndex(i) for i in range(table.childCount))
+        return [c.name for c in cells if c.getRoleName() == "table cell"]
+
+    def list_cell(self, text, which=0):
+        tables = sorted(self.tables(), key=lambda t: t.queryComponent().getExtents(0).x)
+        return self._find(tables[which], lambda n: n.getRoleName() == "table cell" and n.name == text)
+
+    def click_cell(self, text, which=0):
+        ext = self.list_cell(text, which).queryComponent().getExtents(0)
+        self.server.xdotool("mousemove", ext.x + 5, ext.y + ext.height // 2, "click", 1)
+
+    def labels(self):
+        return [n.name for n in self._find(self.frame, lambda n: n.getRoleName() == "label", all_matches=True)]
+
+    def status(self):
+        status = self._find(self.frame, lambda n: n.getRoleName() == "label" and n.name != "Info Bar" and
+                            _near(n, self._find(self.frame, lambda m: m.name == "Info Bar")))
+        return status.name if status else None
+
+    def editor_text(self):
+        texts = self._find(self.frame, lambda n: n.getRoleName() == "text", all_matches=True)
+        for t in texts:
+            ext = t.queryComponent().getExtents(0)
+            if ext.width > 150 and ext.height > 30:  # the step editor, 206 x 49
+                tx = t.queryText()
+                return tx.getText(0, tx.characterCount)
+        return None
+
+    def geometry(self):
+        out = self.server.xdotool("getwindowgeometry", self.xid)
+        pos = out.split("Position: ")[1].split(" ")[0]
+        size = out.split("Geometry: ")[1].split("\n")[0]
+        return tuple(map(int, pos.split(","))), tuple(map(int, size.split("x")))
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def _near(a, b):
+    if a is None or b is None:
+        return False
+    ea, eb = a.queryComponent().getExtents(0), b.queryComponent().getExtents(0)
+    return eb.x <= ea.x <= eb.x + eb.width and eb.y <= ea.y <= eb.y + eb.height
+
+
+class E2ETest(unittest.TestCase):
+    window_manager = False
+
+    def setUp(self):
+        self.server = XServer(window_manager=self.window_manager)
+        self.addCleanup(self.server.close)
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def script(self, name, data):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def window(self, *args):
+        w = Window(self.server, *args)
+        self.addCleanup(w.close)
+        return w
