@@ -38,6 +38,16 @@ class XServer:
         return subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True,
                               text=True, timeout=20).stdout.strip()
 
+    def xprop(self, window):
+        """The window's properties as {name: value text}."""
+        out = subprocess.run(["xprop", "-id", str(window)], env=self.env(), capture_output=True, text=True,
+                             timeout=20).stdout
+        props = {}
+        for line in out.splitlines():
+            if "(" in line and (" = " in line or ":" in line):
+                props[line.split("(")[0]] = line.split("=", 1)[-1]
+        return props
+
     def screenshot(self, name):
         path = os.path.join(ARTIFACTS, name)
         subprocess.run(["import", "-window", "root", path], env=self.env(), timeout=20,

@@ -96,5 +96,20 @@ class MainWindowTest(E2ETest):
             self.assertEqual(f.read(), b":start\r\n:end\r\n")
 
 
+class WindowManagerTest(E2ETest):
+    window_manager = True
+
+    def test_stays_on_top_and_cannot_be_resized_or_maximized(self):
+        w = self.window()
+        props = w.server.xprop(w.xid)
+        self.assertIn("_NET_WM_STATE_ABOVE", props["_NET_WM_STATE"])
+        allowed = props["_NET_WM_ALLOWED_ACTIONS"]
+        self.assertIn("_NET_WM_ACTION_CLOSE", allowed)
+        self.assertIn("_NET_WM_ACTION_MINIMIZE", allowed)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", allowed)
+        self.assertNotIn("_NET_WM_ACTION_RESIZE", allowed)
+        self.assertEqual(w.frame.name, "Macrovane")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
