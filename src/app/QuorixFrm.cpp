@@ -7,6 +7,7 @@
 
 #include "app/app_core.h"
 #include "app/gtk_style.h"
+#include "app/text_bytes.h"
 
 namespace {
 
@@ -389,39 +390,60 @@ void QuorixFrm::Mnusave1005Click(wxCommandEvent&) {
 // Fast play reads the check box itself at the end of every step.
 void QuorixFrm::WxCheckBox1Click(wxCommandEvent&) {}
 
+void QuorixFrm::WxChoice1Selected(wxCommandEvent&) {
+  if (core_) core_->templates.showHelp(chooserText());
+}
+// The chooser needs no update-UI work.
+void QuorixFrm::WxChoice1UpdateUI(wxUpdateUIEvent&) {}
+void QuorixFrm::WxButton31Click(wxCommandEvent&) { insertTemplate(chooserText()); }
+
+std::string QuorixFrm::chooserText() const {
+  return WxChoice1->GetSelection() == wxNOT_FOUND ? std::string() : mv::fromWx(WxChoice1->GetStringSelection());
+}
+
+void QuorixFrm::insertTemplate(const std::string& entry, bool keepStatus) {
+  if (core_) core_->templates.insertTemplate(entry, keepStatus);
+}
+
+// The hidden template buttons, each the template of one chooser entry.
+void QuorixFrm::WxButton3Click(wxCommandEvent&) { insertTemplate("click"); }
+void QuorixFrm::WxButton4Click(wxCommandEvent&) { insertTemplate("sendkeys"); }
+void QuorixFrm::WxButton5Click(wxCommandEvent&) { insertTemplate("waitpixel"); }
+void QuorixFrm::WxButton10Click(wxCommandEvent&) { insertTemplate("waitpixels"); }
+void QuorixFrm::WxButton11Click(wxCommandEvent&) { insertTemplate("var"); }
+void QuorixFrm::WxButton12Click(wxCommandEvent&) { insertTemplate("setvar"); }
+void QuorixFrm::WxButton13Click(wxCommandEvent&) { insertTemplate("extract"); }
+void QuorixFrm::WxButton14Click(wxCommandEvent&) { insertTemplate("if"); }
+void QuorixFrm::WxButton15Click(wxCommandEvent&) { insertTemplate("label"); }
+void QuorixFrm::WxButton16Click(wxCommandEvent&) { insertTemplate("goto"); }
+void QuorixFrm::WxButton17Click(wxCommandEvent&) { insertTemplate("endif"); }
+void QuorixFrm::WxButton18Click(wxCommandEvent&) { insertTemplate("sendkeysvar"); }
+void QuorixFrm::WxButton19Click(wxCommandEvent&) { insertTemplate("settextvar"); }
+void QuorixFrm::WxButton20Click(wxCommandEvent&) { insertTemplate("settotext"); }
+void QuorixFrm::WxButton21Click(wxCommandEvent&) { insertTemplate("appactivate", true); }
+void QuorixFrm::WxButton22Click(wxCommandEvent&) { insertTemplate("find"); }
+void QuorixFrm::WxButton23Click(wxCommandEvent&) { insertTemplate("substring"); }
+void QuorixFrm::WxButton24Click(wxCommandEvent&) { insertTemplate("length"); }
+void QuorixFrm::WxButton25Click(wxCommandEvent&) { insertTemplate("delay"); }
+void QuorixFrm::WxButton26Click(wxCommandEvent&) { insertTemplate("getdatabase"); }
+void QuorixFrm::WxButton27Click(wxCommandEvent&) { insertTemplate("lockon"); }
+
+void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) {
+  if (core_) core_->controls.messageBox("About", mv::aboutText());
+}
+void QuorixFrm::Mnusubmenuitem81053Click(wxCommandEvent&) {
+  if (core_) core_->controls.messageBox("About", mv::sendkeyCommandsText());
+}
+void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
+  if (core_) core_->controls.messageBox("About", mv::sendkeyTableText());
+}
+
 // Handlers of features still to come: bound, doing nothing yet.
 void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) { event.Skip(); }
-void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) {}
-void QuorixFrm::Mnusubmenuitem81053Click(wxCommandEvent&) {}
-void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox4Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox3Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {}
-void QuorixFrm::WxChoice1Selected(wxCommandEvent&) {}
-void QuorixFrm::WxChoice1UpdateUI(wxUpdateUIEvent&) {}
-void QuorixFrm::WxButton31Click(wxCommandEvent&) {}
 void QuorixFrm::WxButton30Click(wxCommandEvent&) {}
 void QuorixFrm::WxButton29Click(wxCommandEvent&) {}
 void QuorixFrm::WxButton28Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton27Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton26Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton25Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton24Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton23Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton22Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton21Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton20Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton19Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton18Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton17Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton16Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton15Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton14Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton13Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton12Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton11Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton10Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton5Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton4Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton3Click(wxCommandEvent&) {}

@@ -17,6 +17,8 @@
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
+#include <string>
+
 namespace mv {
 struct AppCore;
 class WxControls;
@@ -46,6 +48,8 @@ class QuorixFrm : public wxFrame {
   wxStaticText* staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name);
   void applyFont(wxWindow* w);
   void afterInterpreterTurn();
+  std::string chooserText() const;
+  void insertTemplate(const std::string& entry, bool keepStatus = false);
 
   void OnClose(wxCloseEvent& event);
   void QuorixFrmKeyDown(wxKeyEvent& event);

@@ -8,6 +8,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
+#include "script/command_templates.h"
 #include "script/script_editor.h"
 #include "script/script_file.h"
 
@@ -19,7 +20,8 @@ struct AppCore {
         controls(frame, batch),
         interpreter(state, controls, *desktop),
         editor(state, controls),
-        files(state, controls) {}
+        files(state, controls),
+        templates(state, controls, editor) {}
 
   std::unique_ptr<Desktop> desktop;
   ProgramState state;
@@ -27,6 +29,7 @@ struct AppCore {
   Interpreter interpreter;
   ScriptEditor editor;
   ScriptFiles files;
+  CommandTemplates templates;
   // Runs after every tick and chain continuation (the --run mode watches it).
   std::function<void()> onTurnEnd;
 };

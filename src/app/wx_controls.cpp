@@ -56,6 +56,14 @@ void WxControls::setEditorText(const std::string& text) { frame_.WxMemo1->SetVal
 
 void WxControls::focusFrame() { frame_.SetFocus(); }
 
+void WxControls::focusEditor() { frame_.WxMemo1->SetFocus(); }
+
+void WxControls::setHelpLine(int line, const std::string& text) {
+  wxStaticText* lines[] = {frame_.WxStaticText4, frame_.WxStaticText5, frame_.WxStaticText6, frame_.WxStaticText7,
+                           frame_.WxStaticText8};
+  if (line >= 0 && line < 5) lines[line]->SetLabel(toWx(text));
+}
+
 bool WxControls::fastPlay() const { return frame_.WxCheckBox1->GetValue(); }
 
 void WxControls::setLockOnLabel(const std::string& text) { frame_.WxStaticText2->SetLabel(toWx(text)); }
@@ -76,7 +84,7 @@ void WxControls::messageBox(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
-  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxOK | wxSTAY_ON_TOP);
+  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxOK | wxICON_NONE | wxSTAY_ON_TOP);
   box.ShowModal();
 }
 

@@ -43,6 +43,8 @@ class WxControls : public Controls {
   std::string editorText() const override;
   void setEditorText(const std::string& text) override;
   void focusFrame() override;
+  void focusEditor() override;
+  void setHelpLine(int line, const std::string& text) override;
   bool fastPlay() const override;
   void setLockOnLabel(const std::string& text) override;
   std::string speedText() const override;

@@ -46,8 +46,11 @@ class Controls {
   // the editor's write-back runs unless canUpdate is false.
   virtual std::string editorText() const = 0;
   virtual void setEditorText(const std::string& text) = 0;
-  // Gives the keyboard focus to the frame itself.
+  // Gives the keyboard focus to the frame itself, or to the step editor.
   virtual void focusFrame() = 0;
+  virtual void focusEditor() = 0;
+  // Help lines WxStaticText4 to WxStaticText8 (line 0 to 4).
+  virtual void setHelpLine(int line, const std::string& text) = 0;
   virtual bool fastPlay() const = 0;                          // WxCheckBox1
   virtual void setLockOnLabel(const std::string& text) = 0;  // WxStaticText2
   virtual std::string speedText() const = 0;                 // WxEdit1

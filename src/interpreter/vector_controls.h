@@ -43,6 +43,8 @@ class VectorControls : public Controls {
   std::string speed = "1";
   std::string clipboard;
   bool frameFocused = false;
+  bool editorFocused = false;
+  std::string helpLines[5];
   int continuationRequests = 0;
 
   // Every box shown, as "Error: text" or "caption: text", in order.
@@ -65,7 +67,17 @@ class VectorControls : public Controls {
   std::string status() const override { return statusText; }
   std::string editorText() const override { return editor; }
   void setEditorText(const std::string& text) override;
-  void focusFrame() override { frameFocused = true; }
+  void focusFrame() override {
+    frameFocused = true;
+    editorFocused = false;
+  }
+  void focusEditor() override {
+    editorFocused = true;
+    frameFocused = false;
+  }
+  void setHelpLine(int line, const std::string& text) override {
+    if (line >= 0 && line < 5) helpLines[line] = text;
+  }
   bool fastPlay() const override { return fastPlayChecked; }
   void setLockOnLabel(const std::string& text) override { lockOnLabel = text; }
   std::string speedText() const override { return speed; }

@@ -136,6 +136,12 @@ class Window:
         b = self.button(label)
         b.queryAction().doAction(0)
 
+    def choose(self, entry):
+        """Picks an entry of the command chooser as a user would from its menu."""
+        combo = self._find(self.frame, lambda n: n.getRoleName() == "combo box")
+        item = self._find(combo, lambda n: n.getRoleName() == "menu item" and n.name == entry)
+        item.queryAction().doAction(0)
+
     def tables(self):
         return self._find(self.frame, lambda n: n.getRoleName() == "table", all_matches=True)
 

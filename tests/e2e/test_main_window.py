@@ -95,6 +95,23 @@ class MainWindowTest(E2ETest):
         with open(target, "rb") as f:
             self.assertEqual(f.read(), b":start\r\n:end\r\n")
 
+    def test_chooser_shows_help_and_insert_command_inserts_the_template(self):
+        w = self.window()
+        w.choose("delay")
+        self.assertTrue(wait_for(lambda: "delay will pause execution for" in w.labels()), w.labels())
+        w.click_cell(":start")
+        w.press("Insert Command")
+        self.assertTrue(wait_for(lambda: w.list_items(0) == [":start", "delay()", ":end"]), w.list_items(0))
+        self.assertEqual(w.status(), "write in how many miliseconds to delay")
+        # Typing into the editor fills the new step's arguments.
+        w.server.xdotool("type", "--delay", "30", "250")
+        self.assertTrue(wait_for(lambda: w.list_items(0)[1] == "delay(250)"), w.list_items(0))
+        w.choose("lockon")
+        w.press("Insert Command")
+        self.assertTrue(wait_for(lambda: w.list_items(0)[1] == "lockon(x,1)"), w.list_items(0))
+        self.assertEqual(w.status(), "write in how many miliseconds to delay", "lockon keeps the status")
+        w.server.screenshot("templates.png")
+
 
 class WindowManagerTest(E2ETest):
     window_manager = True
