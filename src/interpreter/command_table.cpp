@@ -2,13 +2,34 @@
 // compared. A name missing here is an unrecognized command.
 #include <array>
 
+#include "commands/pixel_commands.h"
 #include "interpreter/command.h"
+#include "interpreter/flow_commands.h"
+#include "interpreter/variable_commands.h"
 
 namespace mv {
 
 namespace {
 
-const std::array<Command, 0> kCommands{};
+// The input, database and macro commands take their places in this order as
+// they are added: sendkeys and click before waitpixel; sendkeysvar after
+// extract; getdbase, message and trail after lockon.
+const std::array kCommands{
+    Command{"waitpixel", waitpixelCommand},
+    Command{"waitpixels", waitpixelsCommand},
+    Command{"var", varCommand},
+    Command{"setvar", setvarCommand},
+    Command{"goto", gotoCommand},
+    Command{"if", ifCommand},
+    Command{"extract", extractCommand},
+    Command{"settextvar", settextvarCommand},
+    Command{"settotext", settotextCommand},
+    Command{"find", findCommand},
+    Command{"substring", substringCommand},
+    Command{"length", lengthCommand},
+    Command{"delay", delayCommand},
+    Command{"lockon", lockonCommand},
+};
 
 }  // namespace
 

@@ -1,0 +1,29 @@
+// The stored pixel box of the box waits and the lock-on search: parsing a
+// step's "x1,y1,x2,y2cR,G,B,..." text and comparing the box with the screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "interpreter/program_state.h"
+#include "platform/desktop.h"
+
+namespace mv {
+
+constexpr int kMaxBoxSide = 100;
+
+enum class BoxLoad { Ok, TooLarge, TooFewColours };
+
+// Loads corners, size and colours into `box` (corners as written, no offset).
+BoxLoad loadPixelBox(std::string_view text, LockOnState& box);
+
+// Whether the stored box matches the screen read in `screen` with its top
+// left at (left, top); stops at the first differing pixel.
+bool boxMatchesAt(const LockOnState& box, const ScreenSnapshot& screen, int left, int top);
+
+// Red, green and blue of a screen value, as bytes of the value.
+inline int redByte(COLORREF c) { return static_cast<int>(c & 0xFF); }
+inline int greenByte(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
+inline int blueByte(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+}  // namespace mv
