@@ -6,7 +6,7 @@
 #include <wx/fontenum.h>
 
 #include "app/app_core.h"
-#include "app/gtk_style.h"
+#include "app/gtk_support.h"
 #include "app/text_bytes.h"
 
 namespace {
@@ -88,6 +88,7 @@ wxString uiFaceName() {
 BEGIN_EVENT_TABLE(QuorixFrm, wxFrame)
   EVT_CLOSE(QuorixFrm::OnClose)
   EVT_KEY_DOWN(QuorixFrm::QuorixFrmKeyDown)
+  EVT_CHAR_HOOK(QuorixFrm::OnCharHook)
   EVT_MENU(ID_WXMENU_OPEN, QuorixFrm::Mnuopen1004Click)
   EVT_MENU(ID_WXMENU_SAVE, QuorixFrm::Mnusave1005Click)
   EVT_MENU(ID_WXMENU_NEW, QuorixFrm::WxstaticClick)
@@ -438,12 +439,29 @@ void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
   if (core_) core_->controls.messageBox("About", mv::sendkeyTableText());
 }
 
+// GTK hands keys to the focused child, never to the frame itself: the frame's
+// key-down sees every key that is not aimed at a text field.
+void QuorixFrm::OnCharHook(wxKeyEvent& event) {
+  wxWindow* focus = FindFocus();
+  if (focus == WxMemo1 || focus == WxEdit1 || focus == WxMemo2) {
+    event.Skip();
+    return;
+  }
+  QuorixFrmKeyDown(event);
+}
+
+// Keys that reach the frame itself (not the editor): Insert captures.
+void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) {
+  if (core_ && event.GetKeyCode() == WXK_INSERT) core_->capture.captureOnInsert();
+}
+void QuorixFrm::WxButton28Click(wxCommandEvent&) {
+  if (core_) core_->capture.listWindows();
+}
+
 // Handlers of features still to come: bound, doing nothing yet.
-void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) { event.Skip(); }
 void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox4Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox3Click(wxCommandEvent&) {}
 void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {}
 void QuorixFrm::WxButton30Click(wxCommandEvent&) {}
 void QuorixFrm::WxButton29Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton28Click(wxCommandEvent&) {}

@@ -53,6 +53,7 @@ class QuorixFrm : public wxFrame {
 
   void OnClose(wxCloseEvent& event);
   void QuorixFrmKeyDown(wxKeyEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void Mnuopen1004Click(wxCommandEvent& event);
   void Mnusave1005Click(wxCommandEvent& event);
   void WxstaticClick(wxCommandEvent& event);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/wx_controls.h"
+#include "commands/capture_assistant.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
@@ -21,7 +22,10 @@ struct AppCore {
         interpreter(state, controls, *desktop),
         editor(state, controls),
         files(state, controls),
-        templates(state, controls, editor) {}
+        templates(state, controls, editor),
+        capture(state, controls, *desktop) {
+    interpreter.setCapturePrompt([this] { capture.prompt(); });
+  }
 
   std::unique_ptr<Desktop> desktop;
   ProgramState state;
@@ -30,6 +34,7 @@ struct AppCore {
   ScriptEditor editor;
   ScriptFiles files;
   CommandTemplates templates;
+  CaptureAssistant capture;
   // Runs after every tick and chain continuation (the --run mode watches it).
   std::function<void()> onTurnEnd;
 };

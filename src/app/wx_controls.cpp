@@ -54,7 +54,13 @@ std::string WxControls::editorText() const { return fromWx(frame_.WxMemo1->GetVa
 
 void WxControls::setEditorText(const std::string& text) { frame_.WxMemo1->SetValue(toWx(text)); }
 
-void WxControls::focusFrame() { frame_.SetFocus(); }
+// GTK gives keys only to a focused child, so the frame's focus is the script
+// list's: the frame's key handling sees every key not aimed at a text field.
+// Deferred, so that it also wins over a control whose click is still in hand.
+void WxControls::focusFrame() {
+  wxListBox* list = frame_.WxListBox1;
+  frame_.CallAfter([list] { list->SetFocus(); });
+}
 
 void WxControls::focusEditor() { frame_.WxMemo1->SetFocus(); }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
+
 namespace mv {
 
 // Interpreter run state; touched only on the GUI thread.
@@ -32,7 +34,7 @@ struct LockOnState {
 struct CaptureState {
   bool mouse_seek = false;
   int waitpixels = 0;  // 0, 1 or 2
-  bool topLeft = false;
+  Point topLeft;        // the square's top-left corner, once taken
   std::string program;
 };
 

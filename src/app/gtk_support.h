@@ -1,9 +1,11 @@
-// GTK pads buttons, check boxes, entries and choices more than the window's
-// fixed pixel layout allows; this trims the padding so labels fit.
+// GTK specifics wx does not cover: compact control padding for the window's
+// fixed pixel layout.
 #pragma once
 
 namespace mv {
 
+// GTK pads buttons, check boxes, entries and choices more than the fixed
+// layout allows; this trims the padding so labels fit.
 void applyCompactControlStyle();
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.

@@ -1,5 +1,5 @@
-// A CSS provider for the whole screen that makes GTK controls compact.
-#include "app/gtk_style.h"
+// GTK specifics: a CSS provider that makes controls compact.
+#include "app/gtk_support.h"
 
 #include <gtk/gtk.h>
 
