@@ -117,7 +117,7 @@ void lockonCommand(Interpreter& in, const Step& step) {
   if (lock.bbwidth != 0) return;
   const std::vector<std::string> head = splitFields(step.args, 3, true);
   const std::string& name = head[0];
-  const std::string& mode = splitFields(step.args, 2)[1];
+  const std::string mode = splitFields(step.args, 2)[1];
   VariableStore store(in);
 
   if (mode == "1") {

@@ -2,6 +2,7 @@
 // compared. A name missing here is an unrecognized command.
 #include <array>
 
+#include "commands/lookup_database.h"
 #include "commands/pixel_commands.h"
 #include "interpreter/command.h"
 #include "interpreter/flow_commands.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The input, database and macro commands take their places in this order as
 // they are added: sendkeys and click before waitpixel; sendkeysvar after
-// extract; getdbase, message and trail after lockon.
+// extract; message and trail after getdbase.
 const std::array kCommands{
     Command{"waitpixel", waitpixelCommand},
     Command{"waitpixels", waitpixelsCommand},
@@ -29,6 +30,7 @@ const std::array kCommands{
     Command{"length", lengthCommand},
     Command{"delay", delayCommand},
     Command{"lockon", lockonCommand},
+    Command{"getdbase", getdbaseCommand},
 };
 
 }  // namespace
