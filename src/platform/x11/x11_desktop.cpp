@@ -1,8 +1,498 @@
-// Placeholder until the X11 backend lands: no display can be opened.
+// X11Desktop: the desktop boundary on a real X server. One main connection,
+// guarded by one lock so the record thread may read pixels and keys too.
 #include "platform/x11/x11_desktop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_keymap.h"
+#include "platform/x11/x11_record.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_windows.h"
 
 namespace mv {
 
-std::unique_ptr<Desktop> openX11Desktop(const char*) { return nullptr; }
+namespace {
+
+using namespace x11;
+
+// A keycode with no symbol, lent to one keysym at a time for typing.
+struct SpareKey {
+  unsigned keycode = 0;
+  KeySym bound = NoSymbol;
+  std::uint32_t lastUse = 0;
+};
+
+// Clients read a changed map lazily, when they decode the key, and a busy
+// client may decode it long after we pressed it: a spare key keeps its
+// keysym for a generous while before it is lent to another one, and there
+// are many of them.
+constexpr std::uint32_t kSpareSettleMs = 1000;
+constexpr std::uint32_t kSpareReleaseMs = 2000;
+constexpr std::size_t kSpareKeys = 64;
+constexpr std::uint32_t kBindSettleMs = 20;
+
+std::uint32_t steadyMs() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+class X11Desktop : public Desktop {
+ public:
+  explicit X11Desktop(Display* display);
+  ~X11Desktop() override;
+
+  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  std::uint8_t mapVirtualKey(std::uint8_t vk) override;
+  std::uint16_t vkKeyScan(unsigned char ch) override;
+  bool typeCharacter(char32_t ch) override;
+  bool isKeyDown(std::uint8_t vk) override;
+  bool isNumLockOn() override;
+
+  void mouseEvent(std::uint32_t flags) override;
+  void setCursorPos(int x, int y) override;
+  Point cursorPos() override;
+
+  int screenWidth() override { return screen_.width(); }
+  int screenHeight() override { return screen_.height(); }
+  COLORREF getPixel(int x, int y) override;
+  ScreenSnapshot snapshot(int left, int top, int width, int height) override;
+
+  std::vector<WindowId> topLevelWindows() override;
+  std::string windowTitle(WindowId w) override;
+  std::string windowClass(WindowId w) override;
+  bool activateWindow(WindowId w) override;
+  WindowId activeWindow() override;
+
+  std::uint32_t tickCount() override { return steadyMs(); }
+  void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void beep(std::uint32_t frequency, std::uint32_t durationMs) override;
+
+  bool startRecordHook(RecordCallback callback) override;
+  void stopRecordHook() override;
+  void injectEvent(const EVENTMSG& event) override;
+
+ private:
+  void refreshKeymap();
+  bool changeIsOurs(const XEvent& event) const;
+  bool withinSpares(unsigned first, unsigned count) const;
+  void reloadKeymap();
+  void fakeKey(unsigned keycode, bool press);
+  void pressStroke(const KeyStroke& stroke);
+  SpareKey* spareFor(KeySym sym);
+  void bindSpare(SpareKey& spare, KeySym sym);
+  void releaseIdleSpares(bool all);
+  void fakeButton(unsigned button, bool press);
+  KeyFacts keyFacts(unsigned keycode);
+
+  struct CloseDisplay {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+  };
+  std::mutex mutex_;
+  // Declared before its users so that it is closed after them.
+  std::unique_ptr<Display, CloseDisplay> connection_;
+  Display* display_;
+  int xkbEventBase_ = 0;
+  unsigned minKeycode_ = 8, maxKeycode_ = 255;
+  Keymap keymap_;
+  std::vector<SpareKey> spares_;
+  std::uint32_t lastKeyTime_ = 0;
+  ScreenReader screen_;
+  WindowList windows_;
+  Recorder recorder_;
+};
+
+X11Desktop::X11Desktop(Display* display)
+    : connection_(display),
+      display_(display),
+      screen_(display),
+      windows_(display),
+      recorder_(
+          DisplayString(display), [this](unsigned kc) { return keyFacts(kc); }, steadyMs) {
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  XkbQueryExtension(display_, &opcode, &xkbEventBase_, &error, &major, &minor);
+  XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                  XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+  int minKc = 8, maxKc = 255;
+  XDisplayKeycodes(display_, &minKc, &maxKc);
+  minKeycode_ = static_cast<unsigned>(minKc);
+  maxKeycode_ = static_cast<unsigned>(maxKc);
+  reloadKeymap();
+}
+
+X11Desktop::~X11Desktop() {
+  recorder_.stop();
+  std::lock_guard lock(mutex_);
+  releaseIdleSpares(true);
+}
+
+// --- Keymap upkeep ---------------------------------------------------------
+
+void X11Desktop::reloadKeymap() {
+  std::vector<std::pair<unsigned, KeySym>> own;
+  for (const SpareKey& s : spares_)
+    if (s.bound != NoSymbol) own.emplace_back(s.keycode, s.bound);
+  keymap_.load(display_, own);
+  // A new layout wipes our bindings; keep only what the server still has.
+  std::vector<SpareKey> kept;
+  const auto& free = keymap_.spareKeycodes();
+  for (auto it = free.rbegin(); it != free.rend() && kept.size() < kSpareKeys; ++it) {
+    SpareKey key{*it, keymap_.spareBinding(*it), 0};
+    for (const SpareKey& s : spares_)
+      if (s.keycode == *it && s.bound == key.bound) key.lastUse = s.lastUse;
+    kept.push_back(key);
+  }
+  spares_ = std::move(kept);
+}
+
+bool X11Desktop::withinSpares(unsigned first, unsigned count) const {
+  for (unsigned kc = first; kc < first + count; ++kc) {
+    bool spare = false;
+    for (const SpareKey& s : spares_) spare = spare || s.keycode == kc;
+    if (!spare) return false;
+  }
+  return true;
+}
+
+// Our own spare-key bindings change nothing else; skip the reload for them.
+bool X11Desktop::changeIsOurs(const XEvent& event) const {
+  if (event.type == MappingNotify)
+    return event.xmapping.request == MappingKeyboard &&
+           withinSpares(static_cast<unsigned>(event.xmapping.first_keycode),
+                        static_cast<unsigned>(event.xmapping.count));
+  const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
+  if (xkb.any.xkb_type != XkbMapNotify) return false;
+  const XkbMapNotifyEvent& map = xkb.map;
+  constexpr unsigned kKeyParts = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask |
+                                 XkbExplicitComponentsMask | XkbModifierMapMask | XkbVirtualModMapMask;
+  if (map.changed & ~kKeyParts) return false;
+  return withinSpares(map.first_key_sym, static_cast<unsigned>(map.num_key_syms)) &&
+         withinSpares(map.first_key_act, static_cast<unsigned>(map.num_key_acts)) &&
+         withinSpares(map.first_key_behavior, static_cast<unsigned>(map.num_key_behaviors)) &&
+         withinSpares(map.first_key_explicit, static_cast<unsigned>(map.num_key_explicit)) &&
+         withinSpares(map.first_modmap_key, static_cast<unsigned>(map.num_modmap_keys)) &&
+         withinSpares(map.first_vmodmap_key, static_cast<unsigned>(map.num_vmodmap_keys));
+}
+
+void X11Desktop::refreshKeymap() {
+  bool changed = false;
+  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    bool keymapEvent = event.type == MappingNotify || event.type == xkbEventBase_;
+    if (keymapEvent && !changeIsOurs(event)) changed = true;
+  }
+  if (changed) reloadKeymap();
+}
+
+KeyFacts X11Desktop::keyFacts(unsigned keycode) {
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  return KeyFacts{keymap_.vkForKeycode(keycode), keymap_.isExtended(keycode), keymap_.isAlt(keycode),
+                  keymap_.isCtrl(keycode)};
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+void X11Desktop::fakeKey(unsigned keycode, bool press) {
+  if (keycode < minKeycode_ || keycode > maxKeycode_) return;
+  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  lastKeyTime_ = steadyMs();
+}
+
+void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  releaseIdleSpares(false);
+  unsigned keycode = keymap_.keycodeForVk(vk);
+  if (!keycode && scan) keycode = scan + 8u;
+  fakeKey(keycode, !(flags & KEYEVENTF_KEYUP));
+  XSync(display_, False);
+}
+
+std::uint8_t X11Desktop::mapVirtualKey(std::uint8_t vk) {
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  unsigned keycode = keymap_.keycodeForVk(vk);
+  return keycode >= 8 ? static_cast<std::uint8_t>(keycode - 8) : 0;
+}
+
+std::uint16_t X11Desktop::vkKeyScan(unsigned char ch) {
+  if (ch >= 0x80) return kNoKey;  // bytes of UTF-8 text: typed with typeCharacter
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  auto word = [this](char32_t c, std::uint8_t extra) -> std::uint16_t {
+    auto stroke = keymap_.strokeFor(c);
+    std::uint8_t vk = stroke ? keymap_.vkForKeycode(stroke->keycode) : 0;
+    if (!vk) return kNoKey;
+    return static_cast<std::uint16_t>(vk | ((stroke->modifiers | extra) << 8));
+  };
+  if (ch == '\n') return word(U'\r', kKeyWordCtrl);
+  if (ch >= 1 && ch <= 26 && ch != '\b' && ch != '\t' && ch != '\r')
+    return word(U'a' + (ch - 1u), kKeyWordCtrl);
+  return word(ch, 0);
+}
+
+void X11Desktop::pressStroke(const KeyStroke& stroke) {
+  const std::pair<std::uint8_t, std::uint8_t> mods[] = {{kKeyWordShift, VK_SHIFT},
+                                                        {kKeyWordCtrl, VK_CONTROL},
+                                                        {kKeyWordAlt, VK_MENU},
+                                                        {kKeyWordLevel3, VK_RMENU}};
+  for (auto [bit, vk] : mods)
+    if (stroke.modifiers & bit) fakeKey(keymap_.keycodeForVk(vk), true);
+  fakeKey(stroke.keycode, true);
+  fakeKey(stroke.keycode, false);
+  for (auto it = std::rbegin(mods); it != std::rend(mods); ++it)
+    if (stroke.modifiers & it->first) fakeKey(keymap_.keycodeForVk(it->second), false);
+}
+
+SpareKey* X11Desktop::spareFor(KeySym sym) {
+  SpareKey* oldest = nullptr;
+  for (SpareKey& s : spares_) {
+    if (s.bound == sym) return &s;
+    if (!oldest || (oldest->bound != NoSymbol && (s.bound == NoSymbol || s.lastUse < oldest->lastUse)))
+      oldest = &s;
+  }
+  if (!oldest) return nullptr;
+  std::uint32_t age = steadyMs() - oldest->lastUse;
+  if (oldest->bound != NoSymbol && age < kSpareSettleMs)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSpareSettleMs - age));
+  // A client that has just read the map for the previous key may not be
+  // listening for changes yet; give it a moment before changing the map.
+  std::uint32_t sinceKey = steadyMs() - lastKeyTime_;
+  if (sinceKey < kBindSettleMs)
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBindSettleMs - sinceKey));
+  bindSpare(*oldest, sym);
+  return oldest;
+}
+
+void X11Desktop::bindSpare(SpareKey& spare, KeySym sym) {
+  KeySym syms[2] = {sym, sym};
+  ErrorTrap trap(display_);
+  XChangeKeyboardMapping(display_, static_cast<int>(spare.keycode), 2, syms, 1);
+  spare.bound = trap.failed() ? NoSymbol : sym;
+}
+
+void X11Desktop::releaseIdleSpares(bool all) {
+  std::uint32_t now = steadyMs();
+  for (SpareKey& s : spares_) {
+    if (s.bound == NoSymbol || (!all && now - s.lastUse < kSpareReleaseMs)) continue;
+    bindSpare(s, NoSymbol);
+  }
+}
+
+bool X11Desktop::typeCharacter(char32_t ch) {
+  KeySym sym = codepointToKeysym(ch);
+  if (sym == NoSymbol) return false;
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  if (auto stroke = keymap_.strokeFor(ch == U'\n' ? U'\r' : ch)) {
+    pressStroke(*stroke);
+    XSync(display_, False);
+    return true;
+  }
+  SpareKey* spare = spareFor(sym);
+  if (!spare || spare->bound != sym) return false;
+  fakeKey(spare->keycode, true);
+  fakeKey(spare->keycode, false);
+  XSync(display_, False);
+  spare->lastUse = steadyMs();
+  return true;
+}
+
+bool X11Desktop::isKeyDown(std::uint8_t vk) {
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  for (unsigned kc : keymap_.keycodesForVk(vk))
+    if (keys[kc / 8] & (1 << (kc % 8))) return true;
+  return false;
+}
+
+bool X11Desktop::isNumLockOn() {
+  std::lock_guard lock(mutex_);
+  Atom name = XInternAtom(display_, "Num Lock", False);
+  Bool on = False;
+  if (XkbGetNamedIndicator(display_, name, nullptr, &on, nullptr, nullptr)) return on;
+  XkbStateRec state{};
+  XkbGetState(display_, XkbUseCoreKbd, &state);
+  return (state.locked_mods & XkbKeysymToModifiers(display_, XK_Num_Lock)) != 0;
+}
+
+// --- Mouse -------------------------------------------------------------------
+
+void X11Desktop::fakeButton(unsigned button, bool press) {
+  XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+}
+
+void X11Desktop::mouseEvent(std::uint32_t flags) {
+  struct Transition {
+    std::uint32_t flag;
+    unsigned button;
+    bool press;
+  };
+  constexpr Transition kTransitions[] = {{MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
+                                         {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
+                                         {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+  std::lock_guard lock(mutex_);
+  for (const Transition& t : kTransitions)
+    if (flags & t.flag) fakeButton(t.button, t.press);
+  XSync(display_, False);
+}
+
+void X11Desktop::setCursorPos(int x, int y) {
+  std::lock_guard lock(mutex_);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+Point X11Desktop::cursorPos() {
+  std::lock_guard lock(mutex_);
+  Window root, child;
+  int x = 0, y = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+  return Point{x, y};
+}
+
+// --- Screen and windows --------------------------------------------------
+
+COLORREF X11Desktop::getPixel(int x, int y) {
+  std::lock_guard lock(mutex_);
+  return screen_.pixel(x, y);
+}
+
+ScreenSnapshot X11Desktop::snapshot(int left, int top, int width, int height) {
+  std::lock_guard lock(mutex_);
+  return screen_.snapshot(left, top, width, height);
+}
+
+std::vector<WindowId> X11Desktop::topLevelWindows() {
+  std::lock_guard lock(mutex_);
+  return windows_.topLevelWindows();
+}
+
+std::string X11Desktop::windowTitle(WindowId w) {
+  std::lock_guard lock(mutex_);
+  return windows_.title(static_cast<Window>(w));
+}
+
+std::string X11Desktop::windowClass(WindowId w) {
+  std::lock_guard lock(mutex_);
+  return windows_.windowClass(static_cast<Window>(w));
+}
+
+bool X11Desktop::activateWindow(WindowId w) {
+  std::lock_guard lock(mutex_);
+  return windows_.activate(static_cast<Window>(w));
+}
+
+WindowId X11Desktop::activeWindow() {
+  std::lock_guard lock(mutex_);
+  return windows_.active();
+}
+
+// --- Sound, recording, playback --------------------------------------------
+
+void X11Desktop::beep(std::uint32_t frequency, std::uint32_t durationMs) {
+  {
+    std::lock_guard lock(mutex_);
+    ErrorTrap trap(display_);
+    XKeyboardState saved{};
+    XGetKeyboardControl(display_, &saved);
+    XKeyboardControl control{};
+    control.bell_pitch = static_cast<int>(std::min<std::uint32_t>(frequency, 32767));
+    control.bell_duration = static_cast<int>(std::min<std::uint32_t>(durationMs, 32767));
+    XChangeKeyboardControl(display_, KBBellPitch | KBBellDuration, &control);
+    XBell(display_, 0);
+    control.bell_pitch = static_cast<int>(saved.bell_pitch);
+    control.bell_duration = static_cast<int>(saved.bell_duration);
+    XChangeKeyboardControl(display_, KBBellPitch | KBBellDuration, &control);
+  }
+  sleep(durationMs);
+}
+
+bool X11Desktop::startRecordHook(RecordCallback callback) { return recorder_.start(std::move(callback)); }
+
+void X11Desktop::stopRecordHook() { recorder_.stop(); }
+
+void X11Desktop::injectEvent(const EVENTMSG& event) {
+  std::lock_guard lock(mutex_);
+  int x = static_cast<int>(event.paramL), y = static_cast<int>(event.paramH & 0xFFFF);
+  auto moveThere = [&] { XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime); };
+  auto click = [&](unsigned button, bool press) {
+    moveThere();
+    fakeButton(button, press);
+  };
+  unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
+  if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
+  switch (event.message) {
+    case WM_MOUSEMOVE:
+      moveThere();
+      break;
+    case WM_LBUTTONDOWN:
+      click(1, true);
+      break;
+    case WM_LBUTTONUP:
+      click(1, false);
+      break;
+    case WM_RBUTTONDOWN:
+      click(3, true);
+      break;
+    case WM_RBUTTONUP:
+      click(3, false);
+      break;
+    case WM_MBUTTONDOWN:
+      click(2, true);
+      break;
+    case WM_MBUTTONUP:
+      click(2, false);
+      break;
+    case WM_MOUSEWHEEL: {
+      auto delta = static_cast<std::int16_t>(event.paramH >> 16);
+      unsigned button = delta > 0 ? 4 : 5;
+      moveThere();
+      for (int n = 0; n < std::max(1, std::abs(delta / 120)); ++n)
+        fakeButton(button, true), fakeButton(button, false);
+      break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      fakeKey(keycode, true);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      fakeKey(keycode, false);
+      break;
+    default:
+      break;
+  }
+  XSync(display_, False);
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> openX11Desktop(const char* displayName) {
+  Display* display = XOpenDisplay(displayName);
+  if (!display) return nullptr;
+  int event = 0, error = 0, major = 0, minor = 0;
+  int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, opcode = 0;
+  if (!XTestQueryExtension(display, &event, &error, &major, &minor) ||
+      !XkbQueryExtension(display, &opcode, &event, &error, &xkbMajor, &xkbMinor)) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::make_unique<X11Desktop>(display);
+}
 
 }  // namespace mv

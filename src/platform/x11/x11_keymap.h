@@ -1,0 +1,71 @@
+// The live X keyboard map in the program's terms: a virtual key for every
+// keycode, the keycode of every virtual key, the key word that types a
+// character, and the keycodes that carry no symbol (spares for typing).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace mv::x11 {
+
+// A key and the key-word modifier bits (kKeyWord*) that select its level.
+struct KeyStroke {
+  unsigned keycode = 0;
+  std::uint8_t modifiers = 0;
+};
+
+// Unicode code point of a keysym; 0 when it is no character (dead keys,
+// function keys, keypad keys).
+char32_t keysymToCodepoint(KeySym sym);
+// The keysym that stands for a code point on a spare key.
+KeySym codepointToKeysym(char32_t ch);
+
+class Keymap {
+ public:
+  // Reads group 1 of the display's map at every level. A keycode that
+  // still carries one of our own temporary bindings counts as spare.
+  // False without XKB.
+  bool load(Display* display, const std::vector<std::pair<unsigned, KeySym>>& ownBindings = {});
+
+  // Virtual key of a keycode, 0 for none.
+  std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? vkOfKeycode_[keycode] : 0; }
+  // Keycode of a virtual key, 0 for none.
+  unsigned keycodeForVk(std::uint8_t vk) const { return keycodeOfVk_[vk]; }
+  // Every keycode carrying the virtual key (both Shift keys for VK_SHIFT).
+  std::vector<unsigned> keycodesForVk(std::uint8_t vk) const;
+  // The keys Windows marks extended: the navigation block, keypad Enter
+  // and Divide, right Ctrl and right Alt (or AltGr).
+  bool isExtended(unsigned keycode) const { return keycode < 256 && extended_[keycode]; }
+  bool isAlt(unsigned keycode) const { return keycode < 256 && alt_[keycode]; }
+  bool isCtrl(unsigned keycode) const { return keycode < 256 && ctrl_[keycode]; }
+
+  // How the layout types a character, if any key types it.
+  std::optional<KeyStroke> strokeFor(char32_t ch) const;
+  // Keycodes with no symbol (or only our binding), lowest first.
+  const std::vector<unsigned>& spareKeycodes() const { return spare_; }
+  // The binding a spare keycode still carries, NoSymbol when it is empty.
+  KeySym spareBinding(unsigned keycode) const { return keycode < 256 ? spareBinding_[keycode] : NoSymbol; }
+
+ private:
+  void assignVirtualKeys(const std::vector<std::vector<KeySym>>& syms,
+                         const std::vector<std::array<char, 4>>& names);
+  void noteStroke(char32_t ch, KeyStroke stroke);
+
+  std::array<std::uint8_t, 256> vkOfKeycode_{};
+  std::array<unsigned, 256> keycodeOfVk_{};
+  std::array<bool, 256> extended_{};
+  std::array<bool, 256> alt_{};
+  std::array<bool, 256> ctrl_{};
+  std::array<KeySym, 256> spareBinding_{};
+  std::unordered_map<char32_t, KeyStroke> strokes_;
+  std::vector<unsigned> spare_;
+  unsigned minKeycode_ = 8;
+};
+
+}  // namespace mv::x11

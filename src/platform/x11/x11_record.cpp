@@ -1,0 +1,200 @@
+// XRecord delivers the server's device events as wire records; each becomes
+// one EVENTMSG in the convention of recording, message lines and playback.
+#include "platform/x11/x11_record.h"
+
+#include <X11/Xproto.h>
+
+#include <chrono>
+
+namespace mv::x11 {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(2);
+constexpr std::uint32_t kMotionLookupMs = 50;
+
+std::uint32_t wheelParamH(int y, int delta) {
+  return (static_cast<std::uint32_t>(y) & 0xFFFF) |
+         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(delta))) << 16);
+}
+
+}  // namespace
+
+Recorder::Recorder(std::string displayName, KeyInfo keyInfo, Clock clock)
+    : displayName_(std::move(displayName)), keyInfo_(std::move(keyInfo)), clock_(std::move(clock)) {}
+
+bool Recorder::start(RecordCallback callback) {
+  stop();
+  callback_ = std::move(callback);
+  if (!openContext()) {
+    closeConnections();
+    return false;
+  }
+  clockOffset_ = measureClockOffset();
+  char keys[32];
+  XQueryKeymap(control_, keys);
+  keysDown_.reset();
+  for (unsigned kc = 0; kc < 256; ++kc)
+    if (keys[kc / 8] & (1 << (kc % 8))) keysDown_.set(kc);
+  running_ = false;
+  lastLookupTime_ = 0;
+  lastWindow_ = 0;
+  thread_ = std::thread([this] {
+    XRecordEnableContext(data_, context_, &Recorder::intercept, reinterpret_cast<XPointer>(this));
+    std::lock_guard lock(startMutex_);
+    running_ = true;  // also wakes start() when enabling failed
+    started_.notify_all();
+  });
+  std::unique_lock lock(startMutex_);
+  started_.wait_for(lock, kStartTimeout, [this] { return running_; });
+  return true;
+}
+
+bool Recorder::openContext() {
+  control_ = XOpenDisplay(displayName_.c_str());
+  data_ = XOpenDisplay(displayName_.c_str());
+  int major = 0, minor = 0;
+  if (!control_ || !data_ || !XRecordQueryVersion(control_, &major, &minor)) return false;
+  XRecordRange* range = XRecordAllocRange();
+  if (!range) return false;
+  range->device_events.first = KeyPress;
+  range->device_events.last = MotionNotify;
+  XRecordClientSpec clients = XRecordAllClients;
+  context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+  XFree(range);
+  XSync(control_, False);
+  return context_ != 0;
+}
+
+// Server time is read from a PropertyNotify of a scratch window.
+std::int32_t Recorder::measureClockOffset() {
+  Window w = XCreateWindow(control_, DefaultRootWindow(control_), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                           0, nullptr);
+  XSelectInput(control_, w, PropertyChangeMask);
+  Atom atom = XInternAtom(control_, "_MACROVANE_TIME", False);
+  std::uint32_t before = clock_();
+  XChangeProperty(control_, w, atom, atom, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  XWindowEvent(control_, w, PropertyChangeMask, &event);
+  std::uint32_t after = clock_();
+  XDestroyWindow(control_, w);
+  XSync(control_, False);
+  std::uint32_t local = before + (after - before) / 2;
+  return static_cast<std::int32_t>(local - static_cast<std::uint32_t>(event.xproperty.time));
+}
+
+void Recorder::stop() {
+  if (thread_.joinable()) {
+    XRecordDisableContext(control_, context_);
+    XSync(control_, False);
+    thread_.join();
+  }
+  closeConnections();
+}
+
+void Recorder::closeConnections() {
+  if (control_ && context_) XRecordFreeContext(control_, context_);
+  context_ = 0;
+  if (data_) XCloseDisplay(data_);
+  if (control_) XCloseDisplay(control_);
+  data_ = control_ = nullptr;
+}
+
+void Recorder::intercept(XPointer self, XRecordInterceptData* data) {
+  auto* recorder = reinterpret_cast<Recorder*>(self);
+  if (data->category == XRecordStartOfData) {
+    std::lock_guard lock(recorder->startMutex_);
+    recorder->running_ = true;
+    recorder->started_.notify_all();
+  } else if (data->category == XRecordFromServer && data->data_len > 0) {
+    recorder->handleEvent(data->data);
+  }
+  XRecordFreeData(data);
+}
+
+void Recorder::handleEvent(const unsigned char* wire) {
+  const auto* event = reinterpret_cast<const xEvent*>(wire);
+  int type = event->u.u.type & 0x7F;
+  const auto& kbp = event->u.keyButtonPointer;
+  std::uint32_t time = static_cast<std::uint32_t>(kbp.time) + static_cast<std::uint32_t>(clockOffset_);
+  switch (type) {
+    case KeyPress:
+    case KeyRelease:
+      handleKey(type, event->u.u.detail, time);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      handleButton(type, event->u.u.detail, kbp.rootX, kbp.rootY, time);
+      break;
+    case MotionNotify:
+      callback_(EVENTMSG{WM_MOUSEMOVE, static_cast<std::uint32_t>(kbp.rootX),
+                         static_cast<std::uint32_t>(kbp.rootY), time,
+                         windowAt(kbp.rootX, kbp.rootY, time, false)});
+      break;
+    default:
+      break;
+  }
+}
+
+void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
+  bool press = type == KeyPress;
+  if (press) keysDown_.set(keycode);
+  bool alt = false, ctrl = false;
+  for (unsigned kc = 0; kc < 256; ++kc) {
+    if (!keysDown_.test(kc)) continue;
+    KeyFacts facts = keyInfo_(kc);
+    alt = alt || facts.alt;
+    ctrl = ctrl || facts.ctrl;
+  }
+  if (!press) keysDown_.reset(keycode);
+  KeyFacts facts = keyInfo_(keycode);
+  bool sys = alt && !ctrl;
+  std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  std::uint32_t scan = (keycode - 8) & 0xFF;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(control_, &focus, &revert);
+  callback_(EVENTMSG{message, facts.vk | (scan << 8), facts.extended ? 0x8001u : 1u, time,
+                     static_cast<std::uint32_t>(focus)});
+}
+
+void Recorder::handleButton(int type, unsigned button, int x, int y, std::uint32_t time) {
+  bool press = type == ButtonPress;
+  std::uint32_t hwnd = windowAt(x, y, time, true);
+  auto send = [&](std::uint32_t message, std::uint32_t paramH) {
+    callback_(EVENTMSG{message, static_cast<std::uint32_t>(x), paramH, time, hwnd});
+  };
+  switch (button) {
+    case 1:
+      send(press ? WM_LBUTTONDOWN : WM_LBUTTONUP, static_cast<std::uint32_t>(y));
+      break;
+    case 2:
+      send(press ? WM_MBUTTONDOWN : WM_MBUTTONUP, static_cast<std::uint32_t>(y));
+      break;
+    case 3:
+      send(press ? WM_RBUTTONDOWN : WM_RBUTTONUP, static_cast<std::uint32_t>(y));
+      break;
+    case 4:
+      if (press) send(WM_MOUSEWHEEL, wheelParamH(y, 120));
+      break;
+    case 5:
+      if (press) send(WM_MOUSEWHEEL, wheelParamH(y, -120));
+      break;
+    default:
+      break;
+  }
+}
+
+// The server leaves `child` empty in recorded device events; ask which
+// top-level window holds the point. Motion reuses a recent answer.
+std::uint32_t Recorder::windowAt(int x, int y, std::uint32_t time, bool fresh) {
+  if (!fresh && time - lastLookupTime_ < kMotionLookupMs) return lastWindow_;
+  Window root = DefaultRootWindow(control_), child = None;
+  int wx, wy;
+  XTranslateCoordinates(control_, root, root, x, y, &wx, &wy, &child);
+  lastLookupTime_ = time;
+  lastWindow_ = static_cast<std::uint32_t>(child);
+  return lastWindow_;
+}
+
+}  // namespace mv::x11

@@ -1,0 +1,75 @@
+// The record hook on X: an XRecord context over every client's device
+// events, run by a thread of its own on two connections of its own.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+
+#include <bitset>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/desktop.h"
+
+namespace mv::x11 {
+
+// What the recorder needs to know about a keycode.
+struct KeyFacts {
+  std::uint8_t vk = 0;
+  bool extended = false;
+  bool alt = false;
+  bool ctrl = false;
+};
+
+// Events reach the callback on the record thread as EVENTMSG: `time` is the
+// server's timestamp moved onto the tickCount() clock (the offset between
+// the two is measured once at start, to within one round trip), so gaps
+// between events are the server's own and a caller subtracts its
+// tickCount() at start to get milliseconds since recording began.
+// hwnd: the root's child under the pointer (mouse; the frame when a window
+// manager reparents), the focus window (keys).
+class Recorder {
+ public:
+  using KeyInfo = std::function<KeyFacts(unsigned keycode)>;
+  using Clock = std::function<std::uint32_t()>;
+  Recorder(std::string displayName, KeyInfo keyInfo, Clock clock);
+  ~Recorder() { stop(); }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Returns once the server delivers events; false if XRecord is missing.
+  bool start(RecordCallback callback);
+  // Not from the callback: it waits for the record thread.
+  void stop();
+
+ private:
+  bool openContext();
+  void closeConnections();
+  std::int32_t measureClockOffset();
+  static void intercept(XPointer self, XRecordInterceptData* data);
+  void handleEvent(const unsigned char* wire);
+  void handleKey(int type, unsigned keycode, std::uint32_t time);
+  void handleButton(int type, unsigned button, int x, int y, std::uint32_t time);
+  std::uint32_t windowAt(int x, int y, std::uint32_t time, bool fresh);
+
+  std::string displayName_;
+  KeyInfo keyInfo_;
+  Clock clock_;
+  RecordCallback callback_;
+  Display* control_ = nullptr;
+  Display* data_ = nullptr;
+  XRecordContext context_ = 0;
+  std::thread thread_;
+  std::int32_t clockOffset_ = 0;
+  std::bitset<256> keysDown_;
+  std::uint32_t lastLookupTime_ = 0;
+  std::uint32_t lastWindow_ = 0;
+  std::mutex startMutex_;
+  std::condition_variable started_;
+  bool running_ = false;
+};
+
+}  // namespace mv::x11

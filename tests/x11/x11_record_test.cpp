@@ -1,0 +1,213 @@
+// Recording and injection on a real X server: events made by xdotool (an
+// independent client) are recorded as EVENTMSG with server-exact gaps, and
+// injected events are what a client observes next.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/x11/x11_desktop.h"
+#include "support/x_server.h"
+#include "x_client.h"
+
+namespace mv {
+namespace {
+
+using test::XClient;
+using test::XServer;
+
+class X11RecordTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new XServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->ok());
+    ASSERT_EQ(server_->run("setxkbmap us"), 0);
+    desktop_ = openX11Desktop(server_->displayName().c_str());
+    ASSERT_TRUE(desktop_);
+    client_ =
+        std::make_unique<XClient>(server_->displayName(), test::XClientOptions{.width = 300, .height = 200});
+    ASSERT_TRUE(client_->waitMapped());
+    desktop_->activateWindow(client_->id());
+  }
+  bool startRecording() {
+    return desktop_->startRecordHook([this](const EVENTMSG& e) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(e);
+    });
+  }
+  // Everything recorded but motion, which xdotool may add on its own.
+  std::vector<EVENTMSG> recorded(bool withMoves = false) {
+    std::lock_guard lock(mutex_);
+    std::vector<EVENTMSG> out;
+    for (const EVENTMSG& e : events_)
+      if (withMoves || e.message != WM_MOUSEMOVE) out.push_back(e);
+    return out;
+  }
+
+  static XServer* server_;
+  std::unique_ptr<Desktop> desktop_;
+  std::unique_ptr<XClient> client_;
+  std::mutex mutex_;
+  std::vector<EVENTMSG> events_;
+};
+
+XServer* X11RecordTest::server_ = nullptr;
+
+std::string describe(const EVENTMSG& e) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "0x%x %u,0x%x t=%u hwnd=0x%x", e.message, e.paramL, e.paramH, e.time,
+                e.hwnd);
+  return buf;
+}
+
+TEST_F(X11RecordTest, RecordsAnotherClientsInputWithServerTimes) {
+  ASSERT_TRUE(startRecording());
+  std::uint32_t before = desktop_->tickCount();
+  ASSERT_EQ(
+      server_->run("xdotool mousemove 5 5 sleep 0.3 mousemove 10 20 sleep 0.2 click 1 key a click 4 click 5 "
+                   "click 3 key alt+x key Up"),
+      0);
+  std::uint32_t after = desktop_->tickCount();
+  desktop_->sleep(50);
+  desktop_->stopRecordHook();
+
+  auto all = recorded(true);
+  auto moveTo = [&](std::uint32_t x, std::uint32_t y) {
+    for (const EVENTMSG& e : all)
+      if (e.message == WM_MOUSEMOVE && e.paramL == x && e.paramH == y) return e;
+    ADD_FAILURE() << "no move to " << x << "," << y;
+    return EVENTMSG{};
+  };
+  const EVENTMSG first = moveTo(5, 5), second = moveTo(10, 20);
+  EXPECT_EQ(second.hwnd, static_cast<std::uint32_t>(client_->id()));
+  const std::uint32_t hwnd = static_cast<std::uint32_t>(client_->id());
+  const std::uint32_t wheelUp = 20u | (120u << 16), wheelDown = 20u | (0xFF88u << 16);
+  const std::uint32_t a = 'A' | (30u << 8), alt = 0x12 | (56u << 8), x = 'X' | (45u << 8),
+                      up = 0x26 | (103u << 8);
+  const std::vector<EVENTMSG> expected = {
+      {WM_LBUTTONDOWN, 10, 20, 0, hwnd},
+      {WM_LBUTTONUP, 10, 20, 0, hwnd},
+      {WM_KEYDOWN, a, 1, 0, 0},
+      {WM_KEYUP, a, 1, 0, 0},
+      {WM_MOUSEWHEEL, 10, wheelUp, 0, hwnd},
+      {WM_MOUSEWHEEL, 10, wheelDown, 0, hwnd},
+      {WM_RBUTTONDOWN, 10, 20, 0, hwnd},
+      {WM_RBUTTONUP, 10, 20, 0, hwnd},
+      {WM_SYSKEYDOWN, alt, 1, 0, 0},
+      {WM_SYSKEYDOWN, x, 1, 0, 0},
+      {WM_SYSKEYUP, alt, 1, 0, 0},
+      {WM_KEYUP, x, 1, 0, 0},
+      {WM_KEYDOWN, up, 0x8001, 0, 0},
+      {WM_KEYUP, up, 0x8001, 0, 0},
+  };
+  auto got = recorded();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(describe(got[i]));
+    EXPECT_EQ(got[i].message, expected[i].message);
+    EXPECT_EQ(got[i].paramL, expected[i].paramL);
+    EXPECT_EQ(got[i].paramH, expected[i].paramH);
+    if (expected[i].hwnd) {
+      EXPECT_EQ(got[i].hwnd, expected[i].hwnd);
+    }
+  }
+  for (const EVENTMSG& e : got) {
+    if (e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN) {
+      EXPECT_EQ(e.hwnd, hwnd) << "the focus window";
+    }
+  }
+
+  // Times are the server's: gaps match what the client saw to the millisecond,
+  // and lie on tickCount's clock.
+  auto gap = [](const EVENTMSG& from, const EVENTMSG& to) { return static_cast<int>(to.time - from.time); };
+  auto seen = client_->waitForButtons(8);
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(gap(got[0], got[6]), static_cast<int>(seen[6].time - seen[0].time));
+  EXPECT_LE(first.time - before, after - before);
+  // xdotool sleeps at least what it was told; under load it may oversleep.
+  EXPECT_GE(gap(first, second), 298);
+  EXPECT_LE(gap(first, second), 315);
+  EXPECT_GE(gap(second, got[0]), 198);
+  EXPECT_LE(gap(second, got[0]), 215);
+}
+
+TEST_F(X11RecordTest, CallbackMayReadTheScreenAndKeys) {
+  int reads = 0;
+  ASSERT_TRUE(desktop_->startRecordHook([&](const EVENTMSG& e) {
+    if (e.message != WM_MOUSEMOVE) return;
+    EXPECT_NE(desktop_->getPixel(static_cast<int>(e.paramL), static_cast<int>(e.paramH)), kInvalidColor);
+    EXPECT_EQ(
+        desktop_->snapshot(static_cast<int>(e.paramL) - 19, static_cast<int>(e.paramH) - 19, 39, 39).width(),
+        39);
+    EXPECT_FALSE(desktop_->isKeyDown(VK_PAUSE));
+    desktop_->tickCount();
+    ++reads;
+  }));
+  for (int i = 0; i < 20; ++i) desktop_->setCursorPos(50 + i, 60);
+  desktop_->sleep(100);
+  desktop_->stopRecordHook();
+  EXPECT_GE(reads, 20);
+}
+
+int countEntries(const char* dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir)) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(X11RecordTest, RestartsCleanly) {
+  desktop_->stopRecordHook();  // safe when not started
+  const int fds = countEntries("/proc/self/fd"), threads = countEntries("/proc/self/task");
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(startRecording());
+    desktop_->setCursorPos(5 + i, 5);
+    desktop_->sleep(20);
+    desktop_->stopRecordHook();
+  }
+  EXPECT_EQ(recorded(true).size(), 5u) << "one move per run, none after a stop";
+  ASSERT_TRUE(startRecording());
+  ASSERT_TRUE(startRecording()) << "a second start replaces the first";
+  desktop_->stopRecordHook();
+  EXPECT_EQ(countEntries("/proc/self/fd"), fds);
+  EXPECT_EQ(countEntries("/proc/self/task"), threads);
+}
+
+TEST_F(X11RecordTest, InjectedEventsAreWhatClientsObserve) {
+  const std::uint32_t q = 'Q' | (16u << 8);  // keycode 24
+  const EVENTMSG events[] = {
+      {WM_MOUSEMOVE, 30, 40, 0, 0},  {WM_LBUTTONDOWN, 50, 60, 0, 0},
+      {WM_LBUTTONUP, 51, 61, 0, 0},  {WM_RBUTTONDOWN, 70, 80, 0, 0},
+      {WM_RBUTTONUP, 70, 80, 0, 0},  {WM_MBUTTONDOWN, 90, 100, 0, 0},
+      {WM_MBUTTONUP, 90, 100, 0, 0}, {WM_MOUSEWHEEL, 5, 6u | (0xFF88u << 16), 0, 0},
+      {WM_KEYDOWN, q, 1, 0, 0},      {WM_KEYUP, q, 1, 0, 0},
+  };
+  for (const EVENTMSG& e : events) desktop_->injectEvent(e);
+  EXPECT_EQ(desktop_->cursorPos(), (Point{5, 6}));
+  auto buttons = client_->waitForButtons(8);
+  ASSERT_EQ(buttons.size(), 8u);
+  const test::ReceivedButton want[] = {{1, true, 50, 60},  {1, false, 51, 61}, {3, true, 70, 80},
+                                       {3, false, 70, 80}, {2, true, 90, 100}, {2, false, 90, 100},
+                                       {5, true, 5, 6},    {5, false, 5, 6}};
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(buttons[i].button, want[i].button);
+    EXPECT_EQ(buttons[i].press, want[i].press);
+    EXPECT_EQ(buttons[i].rootX, want[i].rootX);
+    EXPECT_EQ(buttons[i].rootY, want[i].rootY);
+  }
+  EXPECT_EQ(client_->waitForText(1), "q");
+  EXPECT_EQ(client_->keycodesPressed(), std::vector<unsigned>{24});
+}
+
+}  // namespace
+}  // namespace mv
