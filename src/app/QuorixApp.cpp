@@ -71,7 +71,7 @@ void QuorixFrmApp::endRun() {
   mv::ListControl& variables = core_->controls.variableList();
   for (int i = 0; i < variables.count(); ++i) std::printf("%s\n", variables.item(i).c_str());
   std::fflush(stdout);
-  exitCode_ = status == "Finished" ? 0 : 1;
+  exitCode_ = status == "Finished" && core_->controls.errorBoxesShown() == 0 ? 0 : 1;
   core_->onTurnEnd = nullptr;
   frame_->Destroy();
 }

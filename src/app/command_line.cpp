@@ -9,7 +9,7 @@ const char kUsage[] =
     "\n"
     "  FILE          open this script, as File > Open would\n"
     "  --run FILE    open the script, press Run, and exit when the run ends:\n"
-    "                0 after \"Finished\", 1 after a stop; prints the final status\n"
+    "                0 after \"Finished\", 1 after a stop or an error; prints the final status\n"
     "                line and then the variables, one per line\n"
     "  --batch       print message boxes to standard error instead of showing\n"
     "                them; questions take their default answer (No / Cancel)\n"

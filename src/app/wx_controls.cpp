@@ -77,6 +77,7 @@ void WxControls::setLockOnLabel(const std::string& text) { frame_.WxStaticText2-
 std::string WxControls::speedText() const { return fromWx(frame_.WxEdit1->GetValue()); }
 
 void WxControls::errorBox(const std::string& text) {
+  ++errorBoxes_;
   if (batch_) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     return;

@@ -57,7 +57,12 @@ class WxControls : public Controls {
   void writeClipboardText(const std::string& text) override;
   void requestChainContinuation() override;
 
+  // Error boxes shown so far: a run that showed one was stopped, even when
+  // its last line then completed as "Finished".
+  int errorBoxesShown() const { return errorBoxes_; }
+
  private:
+  int errorBoxes_ = 0;
   QuorixFrm& frame_;
   bool batch_;
   WxListControl script_;

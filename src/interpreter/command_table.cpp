@@ -2,6 +2,7 @@
 // compared. A name missing here is an unrecognized command.
 #include <array>
 
+#include "commands/input_commands.h"
 #include "commands/lookup_database.h"
 #include "commands/pixel_commands.h"
 #include "interpreter/command.h"
@@ -12,10 +13,10 @@ namespace mv {
 
 namespace {
 
-// The input, database and macro commands take their places in this order as
-// they are added: sendkeys and click before waitpixel; sendkeysvar after
-// extract; message and trail after getdbase.
+// The macro commands message and trail take their places after getdbase.
 const std::array kCommands{
+    Command{"sendkeys", sendkeysCommand},
+    Command{"click", clickCommand},
     Command{"waitpixel", waitpixelCommand},
     Command{"waitpixels", waitpixelsCommand},
     Command{"var", varCommand},
@@ -23,6 +24,7 @@ const std::array kCommands{
     Command{"goto", gotoCommand},
     Command{"if", ifCommand},
     Command{"extract", extractCommand},
+    Command{"sendkeysvar", sendkeysvarCommand},
     Command{"settextvar", settextvarCommand},
     Command{"settotext", settotextCommand},
     Command{"find", findCommand},

@@ -20,7 +20,7 @@ const char kClipboardItem[] = "clipboard=contains clipboard data";
 
 Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& desktop,
                          std::span<const Command> commands)
-    : state_(state), controls_(controls), desktop_(desktop), commands_(commands) {}
+    : state_(state), controls_(controls), desktop_(desktop), sk_(desktop), commands_(commands) {}
 
 void Interpreter::run() {
   ListControl& variables = controls_.variableList();

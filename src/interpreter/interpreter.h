@@ -11,6 +11,7 @@
 #include "interpreter/controls.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
+#include "sendkeys/send_keys.h"
 
 namespace mv {
 
@@ -39,6 +40,8 @@ class Interpreter {
   ProgramState& state() { return state_; }
   Controls& controls() { return controls_; }
   Desktop& desktop() { return desktop_; }
+  // The program's one keystroke synthesiser; its delays last as long as it.
+  CSendKeys& sendKeys() { return sk_; }
 
  private:
   void runSteps();
@@ -50,6 +53,7 @@ class Interpreter {
   ProgramState& state_;
   Controls& controls_;
   Desktop& desktop_;
+  CSendKeys sk_;
   std::span<const Command> commands_;
   std::function<void()> handOver_;
   std::function<void()> capturePrompt_;

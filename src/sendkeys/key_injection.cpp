@@ -1,0 +1,117 @@
+// Pressing and releasing keys with scan codes and extended flags, holding the
+// modifiers of a key word, the key delays and the NumLock toggle.
+#include <algorithm>
+
+#include "sendkeys/send_keys.h"
+
+namespace mv {
+
+namespace {
+
+constexpr std::uint8_t kNumLockScan = 0x45;
+
+// Modifier bits of a key word's high byte and the keys that hold them, in
+// press and release order.
+struct ModifierKey {
+  std::uint8_t bit;
+  std::uint8_t vk;
+};
+constexpr ModifierKey kWordModifiers[] = {{kKeyWordShift, VK_SHIFT},
+                                          {kKeyWordCtrl, VK_CONTROL},
+                                          {kKeyWordAlt, VK_MENU},
+                                          {kKeyWordLevel3, VK_RMENU}};
+
+}  // namespace
+
+const std::array<std::uint8_t, 10> CSendKeys::ExtendedVKeys = {0x26, 0x28, 0x25, 0x27, 0x24,
+                                                               0x23, 0x21, 0x22, 0x2D, 0x2E};
+
+CSendKeys::CSendKeys(Desktop& desktop) : desktop_(desktop) {}
+
+void CSendKeys::pump() {
+  if (pumpKeyMessages) desktop_.pumpKeyMessages();
+}
+
+void CSendKeys::KeyboardEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+  desktop_.keyEvent(vk, scan, flags);
+  pump();
+}
+
+bool CSendKeys::IsVkExtended(std::uint8_t vk) {
+  return std::find(ExtendedVKeys.begin(), ExtendedVKeys.end(), vk) != ExtendedVKeys.end();
+}
+
+bool CSendKeys::BitSet(std::uint8_t bits, unsigned mask) { return (bits & mask) != 0; }
+
+void CSendKeys::SendKeyUp(std::uint8_t vk) {
+  const std::uint32_t extended = IsVkExtended(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
+  KeyboardEvent(vk, desktop_.mapVirtualKey(vk), KEYEVENTF_KEYUP | extended);
+}
+
+void CSendKeys::CarryDelay() {
+  if (nextDelayMs != 0)
+    desktop_.sleep(static_cast<std::uint32_t>(nextDelayMs));
+  else if (defaultDelayMs != 0)
+    desktop_.sleep(static_cast<std::uint32_t>(defaultDelayMs));
+  nextDelayMs = 0;
+}
+
+// NumLock toggles with a press and release of its own, whatever the caller
+// asked about the release, and never pumps.
+void CSendKeys::SendKeyDown(std::uint8_t vk, std::uint16_t count, bool withRelease, bool delayed) {
+  if (vk == VK_NUMLOCK) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (delayed) CarryDelay();
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockScan, KEYEVENTF_EXTENDEDKEY);
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockScan, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+    }
+    return;
+  }
+  const std::uint8_t scan = desktop_.mapVirtualKey(vk);
+  const std::uint32_t pressFlags = IsVkExtended(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (delayed) CarryDelay();
+    KeyboardEvent(vk, scan, pressFlags);
+    if (withRelease) KeyboardEvent(vk, scan, KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY);
+  }
+}
+
+// A modifier that "+", "^" or "%" already holds is neither pressed again nor
+// released here: releasing it would drop it for the rest of an open group.
+void CSendKeys::SendKey(std::uint16_t word, std::uint16_t count, bool withRelease) {
+  const std::uint8_t held =
+      (shiftHeld ? kKeyWordShift : 0) | (ctrlHeld ? kKeyWordCtrl : 0) | (altHeld ? kKeyWordAlt : 0);
+  const auto modifiers = static_cast<std::uint8_t>((word >> 8) & ~held);
+  for (const ModifierKey& m : kWordModifiers)
+    if (BitSet(modifiers, m.bit)) SendKeyDown(m.vk, 1, false, false);
+  SendKeyDown(static_cast<std::uint8_t>(word & 0xFF), count, withRelease, true);
+  for (const ModifierKey& m : kWordModifiers)
+    if (BitSet(modifiers, m.bit)) SendKeyUp(m.vk);
+}
+
+void CSendKeys::PopUpShiftKeys() {
+  if (groupOpen) return;
+  releaseHeldModifiers();
+}
+
+void CSendKeys::releaseHeldModifiers() {
+  if (shiftHeld) SendKeyUp(VK_SHIFT);
+  if (ctrlHeld) SendKeyUp(VK_CONTROL);
+  if (altHeld) SendKeyUp(VK_MENU);
+  if (winHeld) SendKeyUp(VK_LWIN);
+  shiftHeld = ctrlHeld = altHeld = winHeld = false;
+}
+
+void CSendKeys::sendModifier(std::uint8_t vk, bool& held) {
+  held = true;
+  SendKeyDown(vk, 1, false, false);
+}
+
+bool CSendKeys::typeCodePoint(char32_t ch) {
+  CarryDelay();
+  const bool typed = desktop_.typeCharacter(ch);
+  if (typed) pump();
+  return typed;
+}
+
+}  // namespace mv

@@ -1,0 +1,195 @@
+// The SendKeys string language: modifier characters, groups, Enter as "~",
+// brace tokens (keys, mouse, beep, delays, window activation) and plain text.
+#include "sendkeys/send_keys.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sendkeys/ascii_text.h"
+#include "sendkeys/utf8_sequence.h"
+
+namespace mv {
+
+namespace {
+
+constexpr std::string_view kVKey = "VKEY";
+constexpr std::string_view kBeep = "BEEP";
+constexpr std::string_view kMouse = "MOUSE";
+constexpr std::string_view kAppActivate = "APPACTIVATE";
+constexpr std::string_view kDelay = "DELAY";
+
+// The text after a keyword and its one separator character, whatever it is.
+std::string_view afterSeparator(std::string_view token, std::size_t keywordLength) {
+  return token.size() > keywordLength ? token.substr(keywordLength + 1) : std::string_view();
+}
+
+}  // namespace
+
+bool CSendKeys::SendKeys(const char* keys, bool wait) {
+  pumpKeyMessages = wait;
+  groupOpen = shiftHeld = altHeld = ctrlHeld = winHeld = false;
+  const auto* p = reinterpret_cast<const unsigned char*>(keys ? keys : "");
+  while (*p) {
+    if (*p == '{') {
+      if (!sendBraceTokenAt(p)) {
+        // Never leave a modifier of this call held down on the user's desktop.
+        groupOpen = false;
+        releaseHeldModifiers();
+        return false;
+      }
+    } else if (sendMarkupCharacter(*p)) {
+      ++p;
+    } else {
+      sendCharacter(p);
+    }
+  }
+  groupOpen = false;
+  PopUpShiftKeys();
+  return true;
+}
+
+bool CSendKeys::sendMarkupCharacter(unsigned char c) {
+  switch (c) {
+    case '+':
+      sendModifier(VK_SHIFT, shiftHeld);
+      return true;
+    case '^':
+      sendModifier(VK_CONTROL, ctrlHeld);
+      return true;
+    case '%':
+      sendModifier(VK_MENU, altHeld);
+      return true;
+    case '@':
+      sendModifier(VK_LWIN, winHeld);
+      return true;
+    case '(':
+      groupOpen = true;
+      return true;
+    case ')':
+      groupOpen = false;
+      PopUpShiftKeys();
+      return true;
+    case '~':
+      SendKeyDown(0x0D, 1, true, false);
+      PopUpShiftKeys();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The token runs to the first "}", or to the end of the string without one.
+bool CSendKeys::sendBraceTokenAt(const unsigned char*& p) {
+  const char* start = reinterpret_cast<const char*>(p + 1);
+  const char* close = std::strchr(start, '}');
+  const std::size_t length = close ? static_cast<std::size_t>(close - start) : std::strlen(start);
+  if (length >= kTokenBufferSize) return false;
+  sendBraceToken(std::string_view(start, length));
+  p += 1 + length + (close ? 1 : 0);
+  return true;
+}
+
+// Keywords are prefixes compared without regard to case, in this order.
+void CSendKeys::sendBraceToken(std::string_view token) {
+  if (startsWithIgnoringCase(token, kVKey))
+    sendVKeyToken(token);
+  else if (startsWithIgnoringCase(token, kBeep))
+    sendTwoNumberToken(token, kBeep.size(), false);
+  else if (startsWithIgnoringCase(token, kMouse))
+    sendTwoNumberToken(token, kMouse.size(), true);
+  else if (startsWithIgnoringCase(token, "LEFTMOUSEDOWN"))
+    desktop_.mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  else if (startsWithIgnoringCase(token, "LEFTMOUSEUP"))
+    desktop_.mouseEvent(MOUSEEVENTF_LEFTUP);
+  else if (startsWithIgnoringCase(token, "RIGHTMOUSEDOWN"))
+    desktop_.mouseEvent(MOUSEEVENTF_RIGHTDOWN);
+  else if (startsWithIgnoringCase(token, "RIGHTMOUSEUP"))
+    desktop_.mouseEvent(MOUSEEVENTF_RIGHTUP);
+  else if (startsWithIgnoringCase(token, kAppActivate))
+    sendAppActivateToken(token);
+  else if (startsWithIgnoringCase(token, kDelay))
+    sendDelayToken(token);
+  else
+    sendKeyNameToken(token);
+}
+
+void CSendKeys::sendVKeyToken(std::string_view token) {
+  const auto word = static_cast<std::uint16_t>(readInt(token.substr(kVKey.size())));
+  if (word == INVALIDKEY) return;
+  SendKey(word, 1, true);
+  PopUpShiftKeys();
+}
+
+// {MOUSE x y} and {BEEP f d}: without a blank after the separator, nothing.
+void CSendKeys::sendTwoNumberToken(std::string_view token, std::size_t keywordLength, bool mouse) {
+  const std::string_view numbers = afterSeparator(token, keywordLength);
+  const std::size_t blank = numbers.find(' ');
+  if (blank == std::string_view::npos) return;
+  const std::int32_t first = readInt(numbers);
+  const std::int32_t second = readInt(numbers.substr(blank + 1));
+  if (mouse)
+    desktop_.setCursorPos(first, second);
+  else  // a negative frequency or duration would be read as days of beeping
+    desktop_.beep(static_cast<std::uint32_t>(std::max(first, 0)),
+                  static_cast<std::uint32_t>(std::max(second, 0)));
+}
+
+// A negative delay counts as none: the wait is unsigned and would freeze the
+// program for weeks.
+void CSendKeys::sendDelayToken(std::string_view token) {
+  const std::string_view rest = token.substr(kDelay.size());
+  if (!rest.empty() && rest.front() == '=')
+    defaultDelayMs = std::max(readInt(rest.substr(1)), 0);
+  else
+    nextDelayMs = std::max(readInt(rest), 0);
+}
+
+// An empty title would pick an arbitrary untitled window: it activates none.
+void CSendKeys::sendAppActivateToken(std::string_view token) {
+  const std::string title(afterSeparator(token, kAppActivate.size()));
+  if (!title.empty()) AppActivate(title.c_str(), nullptr);
+}
+
+void CSendKeys::sendKeyNameToken(std::string_view token) {
+  const std::size_t blank = token.find(' ');
+  const std::string name(token.substr(0, blank));
+  int index = -1;
+  StringToVKey(name.c_str(), index);
+  if (index < 0) return;
+  const auto count = blank == std::string_view::npos
+                         ? std::uint16_t{1}
+                         : static_cast<std::uint16_t>(readInt(token.substr(blank)));
+  const KeyNameEntry& entry = KeyNames[static_cast<std::size_t>(index)];
+  if (entry.isChar) {
+    if (!sendLayoutCharacter(entry.code, count)) return;
+  } else {
+    SendKey(entry.code, count, true);
+  }
+  PopUpShiftKeys();
+}
+
+void CSendKeys::sendCharacter(const unsigned char*& p) {
+  char32_t codePoint = 0;
+  const int length = *p >= 0x80 ? decodeUtf8Sequence(p, codePoint) : 0;
+  if (length > 0) {
+    p += length;
+    if (typeCodePoint(codePoint)) PopUpShiftKeys();
+    return;
+  }
+  // ASCII, or a byte outside any UTF-8 sequence: its Latin-1 character.
+  const unsigned char ch = *p++;
+  if (sendLayoutCharacter(ch, 1)) PopUpShiftKeys();
+}
+
+bool CSendKeys::sendLayoutCharacter(unsigned char ch, std::uint16_t count) {
+  const std::uint16_t word = desktop_.vkKeyScan(ch);
+  if (word != kNoKey) {
+    SendKey(word, count, true);
+    return true;
+  }
+  for (unsigned i = 0; i < count; ++i)
+    if (!typeCodePoint(ch)) return false;
+  return true;
+}
+
+}  // namespace mv

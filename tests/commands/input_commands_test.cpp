@@ -1,0 +1,110 @@
+// sendkeys, click and sendkeysvar: what reaches the desktop.
+#include "sendkeys/send_keys.h"
+#include "support/core_fixture.h"
+
+namespace mv {
+namespace {
+
+class InputCommandsTest : public testing::CoreFixture {
+ protected:
+  // Runs one step with the given extra variables; returns what it sent.
+  std::vector<std::string> runStep(const std::string& line, std::vector<std::string> variables = {}) {
+    setScript({":start", line, ":end"});
+    interpreter.run();
+    for (const std::string& v : variables) controls.variables.items.push_back(v);
+    desktop.clearLog();
+    controls.boxes.clear();
+    interpreter.tick();
+    return desktop.logTexts();
+  }
+  // What SendKeys sends for `keys` on a fresh desktop.
+  static std::vector<std::string> sent(const std::string& keys) {
+    SimDesktop d;
+    CSendKeys sk(d);
+    sk.SendKeys(keys.c_str(), true);
+    return d.logTexts();
+  }
+};
+
+TEST_F(InputCommandsTest, SendkeysReplacesReferences) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> variables;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"sendkeys(Dear ~who~,{ENTER})", {"who=Bob"}, "Dear Bob,{ENTER}"},
+      {"sendkeys(a~)", {""}, "a"},                    // the empty name finds an empty item
+      {"sendkeys(~v~)", {"v=~x"}, "~x"},              // a value's first "~" is sent as is
+      {"sendkeys(<~v~>)", {"v=a~w~", "w=Z"}, "<aZ>"},  // a later "~" opens a further reference
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runStep(c.line, c.variables), sent(c.keys)) << c.line;
+    EXPECT_TRUE(controls.boxes.empty()) << c.line;
+  }
+}
+
+TEST_F(InputCommandsTest, AfterAnEmptyValueItsFollowerIsPassedOver) {
+  // "~e~~f~" becomes "~f~" with the scan at "f": the last "~" opens the empty name.
+  EXPECT_TRUE(runStep("sendkeys(~e~~f~)", {"e=", "f=F"}).empty());
+  EXPECT_EQ(controls.boxes, std::vector<std::string>{"Error:  is not a valid variable name"});
+}
+
+TEST_F(InputCommandsTest, SendkeysWithAnUnknownReferenceSendsNothing) {
+  EXPECT_TRUE(runStep("sendkeys(x~missing~)").empty());
+  EXPECT_EQ(controls.boxes, std::vector<std::string>{"Error: missing is not a valid variable name"});
+  EXPECT_EQ(controls.statusText, "Stoped - error missing is not a valid variable");
+  EXPECT_EQ(selection(), 2) << "the step completes";
+  EXPECT_FALSE(state.run.running);
+}
+
+TEST_F(InputCommandsTest, SelfReferringValuesStopInsteadOfGrowingForever) {
+  EXPECT_TRUE(runStep("sendkeys(~a~)", {"a=x~a~"}).empty());
+  EXPECT_EQ(controls.boxes, std::vector<std::string>{"Error: The variables in ~a~ expand without end"});
+  EXPECT_FALSE(state.run.running);
+}
+
+TEST_F(InputCommandsTest, ClickMovesItsFirstMousePositionByTheLockOnOffset) {
+  struct Case {
+    std::string line;
+    int lockx, locky;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"click({MOUSE 7  9})", 0, 0, "{MOUSE 7 9}"},
+      {"click({MOUSE 1 1}{MOUSE 5 5})", 2, 2, "{MOUSE 3 3}{MOUSE 5 5}"},
+      {"click(abc)", 4, 4, "abc"},
+      {"click({MOUSE)", 4, 4, "{MOUSE"},
+      {"click({DELAY=50}{MOUSE 100 200}{LEFTMOUSEDOWN}{LEFTMOUSEUP})", 10, -5,
+       "{DELAY=50}{MOUSE 110 195}{LEFTMOUSEDOWN}{LEFTMOUSEUP}"},
+  };
+  for (const Case& c : cases) {
+    setScript({":start", c.line, ":end"});
+    interpreter.run();
+    state.lockOn.lockx = c.lockx;
+    state.lockOn.locky = c.locky;
+    desktop.clearLog();
+    interpreter.tick();
+    EXPECT_EQ(desktop.logTexts(), sent(c.keys)) << c.line;
+  }
+}
+
+TEST_F(InputCommandsTest, SendkeysvarSendsTheValueWithItsMarkup) {
+  EXPECT_EQ(runStep("sendkeysvar(v)", {"v=a~"}), sent("a~"));
+  EXPECT_TRUE(runStep("sendkeysvar(Name)", {"name=x"}).empty());
+  EXPECT_EQ(controls.boxes, std::vector<std::string>{"Error: Name is not a valid variable name"});
+}
+
+TEST_F(InputCommandsTest, InputStepsNeverChainAndDelaysPersistAcrossSteps) {
+  setScript({":start", "click({DELAY=50}{MOUSE 1 1})", "sendkeys(ab)", ":end"});
+  interpreter.run();
+  interpreter.tick();
+  EXPECT_EQ(selection(), 2);
+  desktop.clearLog();
+  interpreter.tick();
+  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"sleep 50", "keydown 0x41", "keyup 0x41 ext", "sleep 50",
+                                                           "keydown 0x42", "keyup 0x42 ext"}));
+}
+
+}  // namespace
+}  // namespace mv
