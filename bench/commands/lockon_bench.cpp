@@ -1,0 +1,80 @@
+// The worst lock-on search (a 100 x 100 picture that is not on the screen)
+// on a 1920 x 1080 X server: as the command does it, from one snapshot, and
+// as one GetPixel request per point read would, side by side.
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/vector_controls.h"
+#include "platform/x11/x11_desktop.h"
+#include "support/x_server.h"
+
+namespace {
+
+struct Fixture {
+  mv::test::XServer server{{1920, 1080, 24, false}};
+  std::unique_ptr<mv::Desktop> desktop;
+  Fixture() {
+    XInitThreads();
+    if (server.ok()) desktop = mv::openX11Desktop(server.displayName().c_str());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// A 100 x 100 box of a colour the empty screen does not show, at (700, 400).
+std::string absentPicture() {
+  std::string text = "p,0,700,400,800,500c";
+  for (int i = 0; i < 100 * 100; ++i) text += "1,2,3,";
+  return text;
+}
+
+void BM_LockonSearchBySnapshot(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.desktop) return state.SkipWithError("no X server");
+  mv::ProgramState program;
+  mv::VectorControls controls;
+  mv::Interpreter interpreter(program, controls, *f.desktop);
+  const std::string step = "lockon(" + absentPicture() + ")";
+  for (auto _ : state) {
+    controls.script.items = {step};
+    controls.variables.items = {"p"};
+    controls.script.selected = 0;
+    program.run.running = true;
+    interpreter.tick();
+    if (controls.statusText != "Stoped at Step:0") return state.SkipWithError("the picture was found");
+  }
+}
+BENCHMARK(BM_LockonSearchBySnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same positions in the same order, one request per pixel read; every
+// position fails at its first pixel, as on a screen without the picture.
+void BM_LockonSearchByGetPixel(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.desktop) return state.SkipWithError("no X server");
+  const int x1 = 700, y1 = 400;
+  long reads = 0;
+  for (auto _ : state) {
+    bool found = false;
+    for (int step = 0; step < 500 && !found; ++step) {
+      const int dy = step % 2 ? (step + 1) / 2 : -(step / 2);
+      for (int dx = -250; dx < 250 && !found; ++dx) {
+        ++reads;
+        found = f.desktop->getPixel(x1 + dx, y1 + dy) == mv::makeRgb(1, 2, 3);
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["reads"] = static_cast<double>(reads);
+}
+BENCHMARK(BM_LockonSearchByGetPixel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
