@@ -1,6 +1,8 @@
 // X11 backend benchmarks on a private Xvfb: one snapshot against one
-// getPixel per point over 600 x 600, and typing 2,000 characters against
-// xdotool under the us and de layouts (speed and characters that arrive wrong).
+// getPixel per point over 600 x 600, and typing 2,000 characters (straight
+// through the desktop, and as a SendKeys string through CSendKeys) against
+// xdotool under the us, de and fr layouts (speed and characters that arrive
+// wrong).
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "platform/x11/x11_desktop.h"
+#include "sendkeys/send_keys.h"
 #include "support/x_server.h"
 #include "type_text.h"
 #include "x_client.h"
@@ -83,11 +86,36 @@ std::size_t editDistance(const std::u32string& a, const std::u32string& b) {
   return row[b.size()];
 }
 
-enum class Typist { Macrovane, Xdotool };
+enum class Typist { Macrovane, SendKeys, Xdotool };
+
+// The text as a sendkeys step spells it: the markup characters by name.
+std::string spelledForSendKeys(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '+': out += "{PLUS}"; break;
+      case '^': out += "{CARET}"; break;
+      case '%': out += "{PERCENT}"; break;
+      case '@': out += "{AT}"; break;
+      case '(': out += "{LEFTPAREN}"; break;
+      case ')': out += "{RIGHTPAREN}"; break;
+      case '~': out += "{TILDE}"; break;
+      case '{': out += "{LEFTBRACE}"; break;
+      case '}': out += "{RIGHTBRACE}"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 void typeWith(Typist typist, const std::string& text) {
   if (typist == Typist::Macrovane) {
     test::typeText(desktop(), text);
+    return;
+  }
+  if (typist == Typist::SendKeys) {
+    static CSendKeys sk(desktop());
+    sk.SendKeys(spelledForSendKeys(text).c_str(), false);
     return;
   }
   const char* path = "/tmp/macrovane_bench_text.txt";
@@ -132,6 +160,10 @@ BENCHMARK_CAPTURE(BM_Type2000, xdotool_de, Typist::Xdotool, "de")
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_us, Typist::SendKeys, "us")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_de, Typist::SendKeys, "de")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_fr, Typist::SendKeys, "fr")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, xdotool_fr, Typist::Xdotool, "fr")->UseManualTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 }  // namespace mv
