@@ -323,6 +323,7 @@ QuorixFrm::~QuorixFrm() {
   // The timer is not a child window: stop it before its owner goes.
   WxTimer1->Stop();
   delete WxTimer1;
+  if (core_) core_->controls.cancelChainContinuation();
   // The hidden dialogs are top-level windows too; the program ends with the frame.
   wxTheApp->ExitMainLoop();
 }

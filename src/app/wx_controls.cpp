@@ -138,9 +138,14 @@ void WxControls::writeClipboardText(const std::string& text) {
   }
 }
 
+// A timer rather than CallAfter: wx runs posted calls until none is left, so
+// a chain that posts its own continuation would never let input or painting in.
 void WxControls::requestChainContinuation() {
-  QuorixFrm* frame = &frame_;
-  frame_.CallAfter([frame] { frame->continueChain(); });
+  if (!chainTimer_) {
+    chainTimer_ = std::make_unique<wxTimer>();
+    chainTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.continueChain(); });
+  }
+  chainTimer_->StartOnce(1);
 }
 
 }  // namespace mv

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <wx/listbox.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 
 #include "interpreter/controls.h"
 
@@ -60,9 +62,15 @@ class WxControls : public Controls {
   // Error boxes shown so far: a run that showed one was stopped, even when
   // its last line then completed as "Finished".
   int errorBoxesShown() const { return errorBoxes_; }
+  // The frame is going: no chain continues after it.
+  void cancelChainContinuation() {
+    if (chainTimer_) chainTimer_->Stop();
+  }
 
  private:
   int errorBoxes_ = 0;
+  // Continues a Fast play chain once the event loop has had its turn.
+  std::unique_ptr<wxTimer> chainTimer_;
   QuorixFrm& frame_;
   bool batch_;
   WxListControl script_;

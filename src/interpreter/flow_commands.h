@@ -1,0 +1,19 @@
+// Flow control: goto and if move the script selection, delay pauses the run.
+// Label names come from marker lines ":name" and ":(name)".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "interpreter/command.h"
+
+namespace mv {
+
+// The name a line starting with ":" carries as a label.
+std::string labelName(std::string_view line);
+
+void gotoCommand(Interpreter& interpreter, const Step& step);
+void ifCommand(Interpreter& interpreter, const Step& step);
+void delayCommand(Interpreter& interpreter, const Step& step);
+
+}  // namespace mv
