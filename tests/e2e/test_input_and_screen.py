@@ -63,6 +63,20 @@ class InputTest(E2ETest):
                 text, _ = probe.result()
                 self.assertEqual(text, ASCII + LATIN)
 
+    def test_appactivate_brings_the_right_window_forward(self):
+        appactivate(self)
+
+
+def appactivate(test):
+    """{APPACTIVATE} by exact title, then by a title that contains the text."""
+    alpha = test.probe("--title", "alpha notes", "--geometry", "50,50,200,100", seconds=8)
+    beta = test.probe("--title", "beta", "--geometry", "300,50,200,100", seconds=8)
+    path = test.script("activate.txt", b"sendkeys({APPACTIVATE beta}one)\nsendkeys({APPACTIVATE notes}two)\n")
+    code, _, err = run_batch(test.server, "--run", path)
+    test.assertEqual(code, 0, err)
+    test.assertEqual(beta.result()[0], "one")
+    test.assertEqual(alpha.result()[0], "two")
+
 
 class ScreenTest(E2ETest):
     window_manager = False  # test windows stand exactly where they are put
@@ -81,6 +95,9 @@ class ScreenTest(E2ETest):
         _, buttons = probe.result()
         self.assertEqual(buttons, [["1", "press", "150", "160"], ["1", "release", "150", "160"],
                                    ["3", "press", "210", "220"], ["3", "release", "210", "220"]])
+
+    def test_appactivate_without_a_window_manager(self):
+        appactivate(self)
 
     def test_waitpixel_completes_when_a_window_turns_the_awaited_colour(self):
         self.probe("--geometry", "50,50,100,100", "--fill", "000000", "--fill-after", "1500", "ff0000",
