@@ -109,7 +109,9 @@ class MainWindowTest(E2ETest):
         w.choose("lockon")
         w.press("Insert Command")
         self.assertTrue(wait_for(lambda: w.list_items(0)[1] == "lockon(x,1)"), w.list_items(0))
-        self.assertEqual(w.status(), "write in how many miliseconds to delay", "lockon keeps the status")
+        # lockon arms the square capture: its prompt takes the status line.
+        self.assertTrue(wait_for(lambda: w.status().startswith("Press insert to capture top left of square ")),
+                        w.status())
         w.server.screenshot("templates.png")
 
 
