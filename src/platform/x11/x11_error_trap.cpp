@@ -12,7 +12,8 @@ namespace {
 std::recursive_mutex gTrapMutex;
 std::atomic<Display*> gTrapDisplay{nullptr};
 std::atomic<int> gTrapErrors{0};
-XErrorHandler gPreviousHandler = nullptr;
+// Read by whichever thread Xlib reports another connection's error on.
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 thread_local int tTrapDepth = 0;
 
 int trapHandler(Display* display, XErrorEvent* event) {
@@ -20,7 +21,8 @@ int trapHandler(Display* display, XErrorEvent* event) {
     gTrapErrors.fetch_add(1);
     return 0;
   }
-  return gPreviousHandler ? gPreviousHandler(display, event) : 0;
+  const XErrorHandler previous = gPreviousHandler.load();
+  return previous ? previous(display, event) : 0;
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ ErrorTrap::ErrorTrap(Display* display) : display_(display), outermost_(tTrapDept
 ErrorTrap::~ErrorTrap() {
   if (outermost_) {
     XSync(display_, False);
-    XSetErrorHandler(gPreviousHandler);
+    XSetErrorHandler(gPreviousHandler.load());
     gTrapDisplay = nullptr;
   }
   --tTrapDepth;
