@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/pixel_box.h"
+#include "interpreter/script_line.h"
 
 namespace mv {
 
@@ -11,10 +12,8 @@ namespace {
 
 constexpr int kMaxTitle = 499;  // titles are read into 500-byte buffers
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 std::string colourText(COLORREF c) {
-  return std::to_string(redByte(c)) + "," + std::to_string(greenByte(c)) + "," + std::to_string(blueByte(c));
+  return std::to_string(redOf(c)) + "," + std::to_string(greenOf(c)) + "," + std::to_string(blueOf(c));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool boxMatchesAt(const LockOnState& box, const ScreenSnapshot& screen, int left
       const COLORREF c = screen.at(left + col, top + row);
       const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(box.bbwidth) +
                              static_cast<std::size_t>(col)) * 3;
-      if (redByte(c) != box.bbox[i] || greenByte(c) != box.bbox[i + 1] || blueByte(c) != box.bbox[i + 2])
+      if (redOf(c) != box.bbox[i] || greenOf(c) != box.bbox[i + 1] || blueOf(c) != box.bbox[i + 2])
         return false;
     }
   }

@@ -21,9 +21,4 @@ BoxLoad loadPixelBox(std::string_view text, LockOnState& box);
 // left at (left, top); stops at the first differing pixel.
 bool boxMatchesAt(const LockOnState& box, const ScreenSnapshot& screen, int left, int top);
 
-// Red, green and blue of a screen value, as bytes of the value.
-inline int redByte(COLORREF c) { return static_cast<int>(c & 0xFF); }
-inline int greenByte(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-inline int blueByte(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
-
 }  // namespace mv

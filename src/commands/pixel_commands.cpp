@@ -85,7 +85,7 @@ void waitpixelCommand(Interpreter& in, const Step& step) {
   RunState& run = in.state().run;
   const LockOnState& lock = in.state().lockOn;
   const COLORREF pixel = in.desktop().getPixel(x + lock.lockx, atoiText(yText) + lock.locky);
-  const int r = redByte(pixel), g = greenByte(pixel), b = blueByte(pixel);
+  const int r = redOf(pixel), g = greenOf(pixel), b = blueOf(pixel);
   Controls& controls = in.controls();
   controls.setStatus(withoutMnemonics(controls.status()) + " Waiting (" + std::to_string(r) + "," +
                      std::to_string(g) + "," + std::to_string(b) + ")timer:" + std::to_string(run.waitcounter));

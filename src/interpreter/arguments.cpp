@@ -1,30 +1,11 @@
 // Argument reading shared by the commands.
 #include "interpreter/arguments.h"
 
-#include <cstdint>
-#include <limits>
+#include "sendkeys/ascii_text.h"
 
 namespace mv {
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
-
-int atoiText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value <= kLimit) value = value * 10 + (text[i] - '0');
-  }
-  if (negative) return value >= kLimit ? std::numeric_limits<int>::min() : static_cast<int>(-value);
-  return value >= kLimit ? std::numeric_limits<int>::max() : static_cast<int>(value);
-}
+int atoiText(std::string_view text) { return readInt(text); }
 
 std::vector<std::string> splitFields(std::string_view text, std::size_t count, bool lastTakesRest) {
   std::vector<std::string> fields(count);

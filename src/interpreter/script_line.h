@@ -8,6 +8,8 @@
 
 namespace mv {
 
+inline bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
 inline bool isMarkerLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
 
 inline std::string commandName(std::string_view line) {

@@ -7,12 +7,6 @@
 
 namespace mv {
 
-namespace {
-
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-}  // namespace
-
 void ScriptEditor::stepSelected() {
   CaptureState& capture = state_.capture;
   capture.waitpixels = 0;
