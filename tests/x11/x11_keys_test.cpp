@@ -10,6 +10,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
 #include "type_text.h"
+#include "x11_desktop_fixture.h"
 #include "x_client.h"
 
 namespace mv {
@@ -18,19 +19,8 @@ namespace {
 using test::XClient;
 using test::XServer;
 
-class X11KeysTest : public ::testing::Test {
+class X11KeysTest : public test::X11DesktopFixture {
  protected:
-  static void SetUpTestSuite() { server_ = new XServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(server_->ok());
-    ASSERT_EQ(server_->run("setxkbmap us"), 0);
-    desktop_ = openX11Desktop(server_->displayName().c_str());
-    ASSERT_TRUE(desktop_);
-  }
   void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
   std::unique_ptr<XClient> focusedClient() {
     auto client = std::make_unique<XClient>(server_->displayName());
@@ -39,12 +29,7 @@ class X11KeysTest : public ::testing::Test {
     EXPECT_TRUE(client->waitForFocus());
     return client;
   }
-
-  static XServer* server_;
-  std::unique_ptr<Desktop> desktop_;
 };
-
-XServer* X11KeysTest::server_ = nullptr;
 
 std::string printableAscii() {
   std::string s;

@@ -11,6 +11,7 @@
 
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
+#include "x11_desktop_fixture.h"
 #include "x_client.h"
 
 namespace mv {
@@ -19,18 +20,11 @@ namespace {
 using test::XClient;
 using test::XServer;
 
-class X11RecordTest : public ::testing::Test {
+class X11RecordTest : public test::X11DesktopFixture {
  protected:
-  static void SetUpTestSuite() { server_ = new XServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(server_->ok());
-    ASSERT_EQ(server_->run("setxkbmap us"), 0);
-    desktop_ = openX11Desktop(server_->displayName().c_str());
-    ASSERT_TRUE(desktop_);
+    X11DesktopFixture::SetUp();
+    if (HasFatalFailure()) return;
     client_ =
         std::make_unique<XClient>(server_->displayName(), test::XClientOptions{.width = 300, .height = 200});
     ASSERT_TRUE(client_->waitMapped());
@@ -51,14 +45,10 @@ class X11RecordTest : public ::testing::Test {
     return out;
   }
 
-  static XServer* server_;
-  std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<XClient> client_;
   std::mutex mutex_;
   std::vector<EVENTMSG> events_;
 };
-
-XServer* X11RecordTest::server_ = nullptr;
 
 std::string describe(const EVENTMSG& e) {
   char buf[96];
