@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/lookup_database.h"
+#include "commands/lookup_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

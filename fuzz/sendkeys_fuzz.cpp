@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
-#include "sendkeys/ascii_text.h"
+#include "text/ascii_text.h"
 #include "sendkeys/send_keys.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::uint32_t totalRepeats(std::string_view text) {
     token = token.substr(0, token.find_first_of(std::string_view("}\0", 2)));
     const std::size_t blank = token.find(' ');
     if (blank != std::string_view::npos)
-      total += static_cast<std::uint16_t>(mv::readInt(token.substr(blank)));
+      total += static_cast<std::uint16_t>(mv::atoiText(token.substr(blank)));
   }
   return total;
 }
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   desktop.addWindow("Untitled - Notepad", "Notepad");
   desktop.addWindow("", "Untitled");
   mv::CSendKeys sk(desktop);
-  desktop.setKeyMessagePump([] {});
+  sk.setMessagePump([] {});
   bool wait = false;
   for (const std::string& keys : calls(text)) {
     wait = !wait;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
 #include "platform/x11/x11_desktop.h"
@@ -40,7 +41,7 @@ void BM_LockonSearchBySnapshot(benchmark::State& state) {
   if (!f.desktop) return state.SkipWithError("no X server");
   mv::ProgramState program;
   mv::VectorControls controls;
-  mv::Interpreter interpreter(program, controls, *f.desktop);
+  mv::Interpreter interpreter(program, controls, *f.desktop, mv::commandTable());
   const std::string step = "lockon(" + absentPicture() + ")";
   for (auto _ : state) {
     controls.script.items = {step};

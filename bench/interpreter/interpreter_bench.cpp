@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
 #include "platform/sim/sim_desktop.h"
@@ -25,7 +26,7 @@ void BM_FastPlayCountingLoop(benchmark::State& state) {
   mv::SimDesktop desktop(8, 8);
   mv::VectorControls controls;
   mv::ProgramState program;
-  mv::Interpreter interpreter(program, controls, desktop);
+  mv::Interpreter interpreter(program, controls, desktop, mv::commandTable());
   const int extraVariables = static_cast<int>(state.range(0));
   for (auto _ : state) {
     controls.script.items = loopScript();

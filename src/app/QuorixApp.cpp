@@ -2,7 +2,6 @@
 #include "app/QuorixApp.h"
 
 #include <X11/Xlib.h>
-#include <wx/evtloop.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +39,6 @@ bool QuorixFrmApp::OnInit() {
   frame_ = new QuorixFrm(nullptr, programPath.data());
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
   frame_->attach(core_.get());
-  core_->desktop->setKeyMessagePump([] {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
-  });
   SetTopWindow(frame_);
   if (!commandLine_.file.empty()) core_->files.openPath(commandLine_.file);
 

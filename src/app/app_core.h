@@ -6,6 +6,7 @@
 
 #include "app/wx_controls.h"
 #include "commands/capture_assistant.h"
+#include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
@@ -19,7 +20,7 @@ struct AppCore {
   AppCore(QuorixFrm& frame, std::unique_ptr<Desktop> desk, bool batch)
       : desktop(std::move(desk)),
         controls(frame, batch),
-        interpreter(state, controls, *desktop),
+        interpreter(state, controls, *desktop, commandTable()),
         editor(state, controls),
         files(state, controls),
         templates(state, controls, editor),

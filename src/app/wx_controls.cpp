@@ -2,6 +2,7 @@
 // error and answers every question with its default, so nothing waits.
 #include "app/wx_controls.h"
 
+#include <wx/evtloop.h>
 #include <wx/clipbrd.h>
 #include <wx/msgdlg.h>
 
@@ -146,6 +147,10 @@ void WxControls::requestChainContinuation() {
     chainTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_.continueChain(); });
   }
   chainTimer_->StartOnce(1);
+}
+
+void WxControls::pumpUserInput() {
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
 }
 
 }  // namespace mv

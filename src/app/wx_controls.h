@@ -58,6 +58,7 @@ class WxControls : public Controls {
   std::string readClipboardText() override;
   void writeClipboardText(const std::string& text) override;
   void requestChainContinuation() override;
+  void pumpUserInput() override;
 
   // Error boxes shown so far: a run that showed one was stopped, even when
   // its last line then completed as "Finished".

@@ -44,13 +44,13 @@ void CaptureAssistant::captureOnInsert() {
   const std::string line = script.item(index);
   const std::string x = std::to_string(p.x), y = std::to_string(p.y);
 
-  if (startsWith(line, "click(")) {
+  if (line.starts_with("click(")) {
     controls_.setEditorText("{DELAY=50}{MOUSE " + x + " " + y + "}{LEFTMOUSEDOWN}{LEFTMOUSEUP}");
-  } else if (startsWith(line, "waitpixels(")) {
+  } else if (line.starts_with("waitpixels(")) {
     captureSquareCorner(line, false, p);
-  } else if (startsWith(line, "waitpixel(")) {
+  } else if (line.starts_with("waitpixel(")) {
     controls_.setEditorText(x + "," + y + "c" + colourText(desktop_.getPixel(p.x, p.y)));
-  } else if (startsWith(line, "lockon(")) {
+  } else if (line.starts_with("lockon(")) {
     captureSquareCorner(line, true, p);
   }
 }

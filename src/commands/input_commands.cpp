@@ -36,7 +36,7 @@ bool substituteReferences(Interpreter& in, const Step& step, std::string& text) 
     }
     text.replace(i, close == std::string::npos ? std::string::npos : close - i + 1, var->value);
     if (text.size() > kMaxExpandedText) {
-      in.errorStop("The variables in " + step.args + " expand without end",
+      in.errorStop("The variables in " + std::string(step.args) + " expand without end",
                    "Stoped - error variables expand without end");
       return false;
     }
@@ -47,14 +47,14 @@ bool substituteReferences(Interpreter& in, const Step& step, std::string& text) 
 
 }  // namespace
 
-void sendkeysCommand(Interpreter& in, const Step& step) {
-  std::string text = step.args;
-  if (!substituteReferences(in, step, text)) return;
-  if (in.state().run.running) in.sendKeys().SendKeys(text.c_str(), true);
+StepOutcome sendkeysCommand(Interpreter& in, const Step& step) {
+  std::string text(step.args);
+  if (substituteReferences(in, step, text) && in.state().run.running) in.sendKeys().SendKeys(text.c_str(), true);
+  return StepOutcome::complete;
 }
 
-void clickCommand(Interpreter& in, const Step& step) {
-  std::string text = step.args;
+StepOutcome clickCommand(Interpreter& in, const Step& step) {
+  std::string text(step.args);
   const std::size_t mouse = text.find("MOUSE");
   const std::size_t xStart = mouse == std::string::npos ? std::string::npos : mouse + 6;
   const std::size_t blank = xStart >= text.size() ? std::string::npos : text.find(' ', xStart);
@@ -69,13 +69,16 @@ void clickCommand(Interpreter& in, const Step& step) {
     text = text.substr(0, xStart) + std::to_string(x) + " " + std::to_string(y) + text.substr(brace);
   }
   in.sendKeys().SendKeys(text.c_str(), true);
+  return StepOutcome::complete;
 }
 
-void sendkeysvarCommand(Interpreter& in, const Step& step) {
+StepOutcome sendkeysvarCommand(Interpreter& in, const Step& step) {
   VariableStore store(in);
-  const std::optional<FoundVariable> var = store.findVariable(step.args);
-  if (!var) return store.unknownVariableStop(step.args);
-  in.sendKeys().SendKeys(var->value.c_str(), true);
+  if (const std::optional<FoundVariable> var = store.findVariable(step.args))
+    in.sendKeys().SendKeys(var->value.c_str(), true);
+  else
+    store.unknownVariableStop(step.args);
+  return StepOutcome::complete;
 }
 
 }  // namespace mv

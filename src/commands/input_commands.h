@@ -7,8 +7,8 @@
 
 namespace mv {
 
-void sendkeysCommand(Interpreter& interpreter, const Step& step);
-void clickCommand(Interpreter& interpreter, const Step& step);
-void sendkeysvarCommand(Interpreter& interpreter, const Step& step);
+StepOutcome sendkeysCommand(Interpreter& interpreter, const Step& step);
+StepOutcome clickCommand(Interpreter& interpreter, const Step& step);
+StepOutcome sendkeysvarCommand(Interpreter& interpreter, const Step& step);
 
 }  // namespace mv

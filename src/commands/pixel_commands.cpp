@@ -26,19 +26,20 @@ void showLockOn(Interpreter& in) {
   in.controls().setLockOnLabel("Lock on " + std::to_string(lock.lockx) + "," + std::to_string(lock.locky));
 }
 
-// A box the step cannot hold stops the run and keeps the step selected.
+// A box the step cannot hold stops the run; the step then keeps its place.
 bool reportBadBox(Interpreter& in, const Step& step, BoxLoad load) {
   if (load == BoxLoad::Ok) return false;
-  const std::string line = step.name + "(" + step.args + ")";
+  const std::string line = std::string(step.name) + "(" + std::string(step.args) + ")";
   in.errorStop(line + (load == BoxLoad::TooLarge ? " has a box larger than 100 x 100 pixels"
                                                  : " has fewer colour values than its box needs"),
                "Stoped at Step:" + std::to_string(step.index));
-  in.state().run.stillWaiting = true;
   return true;
 }
 
-void lockonVariableMissing(Interpreter& in, const Step& step) {
-  in.errorStop(step.args + " is not a valid variable name", "Stoped - error " + step.args + " is not a valid variable");
+// The stop names the whole argument text, and the step still completes.
+StepOutcome lockonVariableMissing(Interpreter& in, const Step& step) {
+  in.unknownVariableStop(step.args);
+  return StepOutcome::complete;
 }
 
 // Tries the stored box in place and then at every displacement in the search
@@ -71,16 +72,15 @@ bool searchForBox(Interpreter& in) {
 
 }  // namespace
 
-void waitpixelCommand(Interpreter& in, const Step& step) {
-  const std::string& a = step.args;
+StepOutcome waitpixelCommand(Interpreter& in, const Step& step) {
+  const std::string_view a = step.args;
   const std::size_t comma = a.find(',');
   const std::size_t c = a.find('c');
-  const int x = atoiText(std::string_view(a).substr(0, comma));
+  const int x = atoiText(a.substr(0, comma));
   std::string_view yText;
   if (comma != std::string::npos && (c == std::string::npos || c > comma))
-    yText = std::string_view(a).substr(comma + 1, c == std::string::npos ? a.npos : c - comma - 1);
-  const std::vector<std::string> rgb =
-      splitFields(c == std::string::npos ? std::string_view() : std::string_view(a).substr(c + 1), 3, true);
+    yText = a.substr(comma + 1, c == std::string::npos ? a.npos : c - comma - 1);
+  const std::vector<std::string> rgb = splitFields(c == std::string::npos ? std::string_view() : a.substr(c + 1), 3, true);
 
   RunState& run = in.state().run;
   const LockOnState& lock = in.state().lockOn;
@@ -90,13 +90,14 @@ void waitpixelCommand(Interpreter& in, const Step& step) {
   controls.setStatus(withoutMnemonics(controls.status()) + " Waiting (" + std::to_string(r) + "," +
                      std::to_string(g) + "," + std::to_string(b) + ")timer:" + std::to_string(run.waitcounter));
   run.waitcounter++;
-  if (r != atoiText(rgb[0]) || g != atoiText(rgb[1]) || b != atoiText(rgb[2])) run.stillWaiting = true;
+  const bool match = r == atoiText(rgb[0]) && g == atoiText(rgb[1]) && b == atoiText(rgb[2]);
+  return match ? StepOutcome::complete : StepOutcome::wait;
 }
 
-void waitpixelsCommand(Interpreter& in, const Step& step) {
+StepOutcome waitpixelsCommand(Interpreter& in, const Step& step) {
   LockOnState& box = in.state().lockOn;
   if (box.bbwidth == 0) {
-    if (reportBadBox(in, step, loadPixelBox(step.args, box))) return;
+    if (reportBadBox(in, step, loadPixelBox(step.args, box))) return StepOutcome::halt;
     box.bbx1 += box.lockx;
     box.bbx2 += box.lockx;
     box.bby1 += box.locky;
@@ -109,12 +110,12 @@ void waitpixelsCommand(Interpreter& in, const Step& step) {
   Controls& controls = in.controls();
   controls.setStatus(controls.status() + " Waiting pixels timer:" + std::to_string(run.waitcounter));
   run.waitcounter++;
-  if (!match) run.stillWaiting = true;
+  return match ? StepOutcome::complete : StepOutcome::wait;
 }
 
-void lockonCommand(Interpreter& in, const Step& step) {
+StepOutcome lockonCommand(Interpreter& in, const Step& step) {
   LockOnState& lock = in.state().lockOn;
-  if (lock.bbwidth != 0) return;
+  if (lock.bbwidth != 0) return StepOutcome::complete;
   const std::vector<std::string> head = splitFields(step.args, 3, true);
   const std::string& name = head[0];
   const std::string mode = splitFields(step.args, 2)[1];
@@ -127,23 +128,23 @@ void lockonCommand(Interpreter& in, const Step& step) {
     lock.lockx = atoiText(std::string_view(var->value).substr(0, comma));
     lock.locky = comma == std::string::npos ? 0 : atoiText(std::string_view(var->value).substr(comma + 1));
     showLockOn(in);
-    return;
+    return StepOutcome::complete;
   }
-  if (mode != "0") return;
+  if (mode != "0") return StepOutcome::complete;
 
   const int oldx = lock.lockx, oldy = lock.locky;
-  if (reportBadBox(in, step, loadPixelBox(head[2], lock))) return;
+  if (reportBadBox(in, step, loadPixelBox(head[2], lock))) return StepOutcome::halt;
   if (!searchForBox(in)) {
     lock.lockx = oldx;
     lock.locky = oldy;
     in.errorStop("Could not locate lock on picture ", "Stoped at Step:" + std::to_string(step.index));
-    in.state().run.stillWaiting = true;
-    return;
+    return StepOutcome::halt;
   }
   showLockOn(in);
   std::optional<FoundVariable> var = store.findVariable(name);
   if (!var) return lockonVariableMissing(in, step);
   store.writeVariable(var->index, var->name, std::to_string(lock.lockx) + "," + std::to_string(lock.locky));
+  return StepOutcome::complete;
 }
 
 }  // namespace mv

@@ -7,8 +7,8 @@
 
 namespace mv {
 
-void waitpixelCommand(Interpreter& interpreter, const Step& step);
-void waitpixelsCommand(Interpreter& interpreter, const Step& step);
-void lockonCommand(Interpreter& interpreter, const Step& step);
+StepOutcome waitpixelCommand(Interpreter& interpreter, const Step& step);
+StepOutcome waitpixelsCommand(Interpreter& interpreter, const Step& step);
+StepOutcome lockonCommand(Interpreter& interpreter, const Step& step);
 
 }  // namespace mv

@@ -1,11 +1,7 @@
 // Argument reading shared by the commands.
 #include "interpreter/arguments.h"
 
-#include "sendkeys/ascii_text.h"
-
 namespace mv {
-
-int atoiText(std::string_view text) { return readInt(text); }
 
 std::vector<std::string> splitFields(std::string_view text, std::size_t count, bool lastTakesRest) {
   std::vector<std::string> fields(count);

@@ -1,5 +1,5 @@
-// Reading step arguments: numbers as atoi reads them, and comma-separated
-// fields where a field the text does not reach is an empty text.
+// Reading step arguments: comma-separated fields where a field the text does
+// not reach is an empty text. Numbers are read with atoiText.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace mv {
+#include "text/ascii_text.h"
 
-// Leading blanks, an optional sign, then digits up to the first other
-// character; 0 when there are none. Saturates instead of overflowing.
-int atoiText(std::string_view text);
+namespace mv {
 
 // Cuts text at commas into `count` fields. With `lastTakesRest` the last
 // field runs to the end of the text, commas included. Fields past the end of

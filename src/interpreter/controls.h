@@ -70,6 +70,10 @@ class Controls {
   // Asks for Interpreter::continueChain to be called as soon as the event
   // loop has had a turn (a long Fast play chain yields this way).
   virtual void requestChainContinuation() = 0;
+  // Lets the window handle the user input that is waiting (keys aimed at our
+  // own window, clicks), then returns; CSendKeys runs it after every key
+  // event it sends while a step types.
+  virtual void pumpUserInput() = 0;
 };
 
 }  // namespace mv

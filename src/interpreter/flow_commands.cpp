@@ -16,38 +16,37 @@ std::string labelName(std::string_view line) {
 
 // Scans every line: with several lines of the same name the last one wins.
 // A missing label leaves the selection on the goto line.
-void gotoCommand(Interpreter& interpreter, const Step& step) {
-  interpreter.state().run.chainNext = true;
+StepOutcome gotoCommand(Interpreter& interpreter, const Step& step) {
   ListControl& script = interpreter.controls().scriptList();
   for (int i = 0; i < script.count(); ++i) {
     const std::string line = script.item(i);
     if (isMarkerLine(line) && labelName(line) == step.args) script.select(i);
   }
+  return StepOutcome::chainNext;
 }
 
 // A false condition continues after the first ":endif" below, whichever if
 // it closes; without one the run simply goes on.
-void ifCommand(Interpreter& interpreter, const Step& step) {
-  interpreter.state().run.chainNext = true;
+StepOutcome ifCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const Substitution s = store.substituteVariables(step.args);
   const Evaluation e = evaluateText(s.text);
-  if (!e.ok && !s.unknownName) {
-    interpreter.errorStop(s.text + " is not a valid expresion",
-                          "Stoped - error " + s.text + " is not a valid expresion");
-  }
-  if (e.ok && e.number > 0) return;
+  // This command's message spells the word its own way.
+  if (!e.ok && !s.unknownName) interpreter.invalidExpressionStop(s.text, "expresion");
+  if (e.ok && e.number > 0) return StepOutcome::chainNext;
   ListControl& script = interpreter.controls().scriptList();
   for (int i = step.index + 1; i < script.count(); ++i) {
     if (script.item(i) == ":endif") {
       script.select(i);
-      return;
+      break;
     }
   }
+  return StepOutcome::chainNext;
 }
 
-void delayCommand(Interpreter& interpreter, const Step& step) {
+StepOutcome delayCommand(Interpreter& interpreter, const Step& step) {
   interpreter.state().run.wdelay = atoiText(step.args);
+  return StepOutcome::complete;
 }
 
 }  // namespace mv

@@ -12,8 +12,8 @@ namespace mv {
 // The name a line starting with ":" carries as a label.
 std::string labelName(std::string_view line);
 
-void gotoCommand(Interpreter& interpreter, const Step& step);
-void ifCommand(Interpreter& interpreter, const Step& step);
-void delayCommand(Interpreter& interpreter, const Step& step);
+StepOutcome gotoCommand(Interpreter& interpreter, const Step& step);
+StepOutcome ifCommand(Interpreter& interpreter, const Step& step);
+StepOutcome delayCommand(Interpreter& interpreter, const Step& step);
 
 }  // namespace mv

@@ -2,8 +2,6 @@
 // pass reads the selected line again, runs it and moves the selection.
 #include "interpreter/interpreter.h"
 
-#include <chrono>
-
 #include "interpreter/script_line.h"
 
 namespace mv {
@@ -12,7 +10,7 @@ namespace {
 
 // A Fast play chain that has run this long lets the event loop have a turn,
 // so a tight loop keeps the window responsive and Stop works.
-constexpr auto kChainSlice = std::chrono::milliseconds(20);
+constexpr std::uint32_t kChainSliceMs = 20;
 
 const char kClipboardItem[] = "clipboard=contains clipboard data";
 
@@ -20,7 +18,9 @@ const char kClipboardItem[] = "clipboard=contains clipboard data";
 
 Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& desktop,
                          std::span<const Command> commands)
-    : state_(state), controls_(controls), desktop_(desktop), sk_(desktop), commands_(commands) {}
+    : state_(state), controls_(controls), desktop_(desktop), sk_(desktop), commands_(commands) {
+  sk_.setMessagePump([this] { controls_.pumpUserInput(); });
+}
 
 void Interpreter::run() {
   ListControl& variables = controls_.variableList();
@@ -43,8 +43,7 @@ void Interpreter::stop() {
   state_.run.phase = 0;
   state_.run.running = false;
   controls_.setStatus("Stoped");
-  state_.lockOn.bbwidth = 0;
-  state_.run.waitcounter = 0;
+  resetStepCounters();
 }
 
 void Interpreter::tick() {
@@ -52,7 +51,8 @@ void Interpreter::tick() {
   if (capturePrompt_) capturePrompt_();
   RunState& run = state_.run;
   if (run.wdelay != 0) {
-    run.wdelay = run.wdelay - 100 < 0 ? 0 : run.wdelay - 100;
+    // Compared before subtracting: wdelay may be as low as INT_MIN.
+    run.wdelay = run.wdelay < 100 ? 0 : run.wdelay - 100;
     return;
   }
   runSteps();
@@ -62,16 +62,18 @@ void Interpreter::continueChain() {
   if (chainPending_) runSteps();
 }
 
+// The road of a step: execute, then one switch over its outcome decides
+// whether the next step follows in this tick.
 void Interpreter::runSteps() {
   chainPending_ = false;
   RunState& run = state_.run;
   if (!run.running || run.phase != 0) return;
-  const auto start = std::chrono::steady_clock::now();
+  const std::uint32_t start = desktop_.tickCount();
   for (;;) {
-    executeSelectedStep();
-    if (!controls_.fastPlay()) run.chainNext = false;
-    if (!(run.running && run.phase == 0 && run.chainNext)) return;
-    if (std::chrono::steady_clock::now() - start >= kChainSlice) {
+    int index = -1;
+    const StepOutcome outcome = executeSelectedStep(index);
+    if (!afterStep(outcome, index)) return;
+    if (desktop_.tickCount() - start >= kChainSliceMs) {
       chainPending_ = true;
       controls_.requestChainContinuation();
       return;
@@ -79,73 +81,83 @@ void Interpreter::runSteps() {
   }
 }
 
-void Interpreter::executeSelectedStep() {
+bool Interpreter::afterStep(StepOutcome outcome, int index) {
   RunState& run = state_.run;
+  switch (outcome) {
+    case StepOutcome::complete:
+      completeStep();
+      return false;
+    case StepOutcome::chainNext:
+      completeStep();
+      return run.running && controls_.fastPlay();
+    case StepOutcome::wait:
+    case StepOutcome::halt:
+      run.phase = 0;
+      return false;
+    case StepOutcome::repeat:
+      controls_.scriptList().select(index);
+      run.phase = 0;
+      resetStepCounters();
+      return false;
+    case StepOutcome::pause:
+      completeStep();
+      run.running = false;
+      return false;
+  }
+  return false;
+}
+
+StepOutcome Interpreter::executeSelectedStep(int& index) {
   ListControl& script = controls_.scriptList();
-  run.chainNext = false;
-  run.stillWaiting = false;
-  run.phase = 1;
+  state_.run.phase = 1;
   state_.capture.mouse_seek = false;
 
-  int index = script.selection();
+  index = script.selection();
   controls_.setStatus("Running Step:" + std::to_string(index));
-  if (index < 0) {
-    // Nothing selected: wait for a selection rather than block the run.
-    run.phase = 0;
-    return;
-  }
+  // Nothing selected: wait for a selection rather than block the run.
+  if (index < 0) return StepOutcome::wait;
 
   std::string line = script.item(index);
   while (isMarkerLine(line)) {
-    if (index != script.count() - 1) {
-      script.select(++index);
-      line = script.item(index);
-    } else {
-      run.running = false;
-      run.phase = 0;
+    if (index == script.count() - 1) {
       line.clear();
+      break;
     }
+    script.select(++index);
+    line = script.item(index);
   }
 
+  if (line.empty()) {
+    finish();
+    return StepOutcome::halt;
+  }
   if (line.find('(') == std::string::npos) {
-    if (line.empty()) {
-      finish();
-    } else {
-      controls_.errorBox("Unrecognized Command - " + line);
-      run.running = false;
-      run.phase = 0;
-      controls_.setStatus("Stoped at Step:" + std::to_string(index));
-    }
-    return;
+    errorStop("Unrecognized Command - " + line, "Stoped at Step:" + std::to_string(index));
+    return StepOutcome::halt;
   }
-
-  const std::string name = commandName(line);
-  const std::string args = argumentText(line);
-  const Command* command = findCommand(name);
-  if (!command) {
-    controls_.errorBox("Unrecognized Command - " + name);
-    run.running = false;
-    run.phase = 0;
-    controls_.setStatus("Stoped at Step:" + std::to_string(index));
-    run.waitcounter = 0;
-    completeStep();
-    return;
-  }
-
-  command->handler(*this, Step{name, args, index});
-  if (run.stillWaiting) {
-    run.phase = 0;
-    return;
-  }
-  completeStep();
+  return dispatch(line, index);
 }
 
-const Command* Interpreter::findCommand(const std::string& name) const {
+StepOutcome Interpreter::dispatch(const std::string& line, int index) {
+  const std::string name = commandName(line);
+  const Command* command = findCommand(name);
+  if (!command) {
+    // The bad line is passed over, so Run from goes on after it.
+    errorStop("Unrecognized Command - " + name, "Stoped at Step:" + std::to_string(index));
+    return StepOutcome::complete;
+  }
+  const std::string args = argumentText(line);
+  return command->handler(*this, Step{name, args, index});
+}
+
+const Command* Interpreter::findCommand(std::string_view name) const {
   for (const Command& c : commands_)
     if (c.name == name) return &c;
   return nullptr;
 }
 
+// Moves the selection past the current step, or ends the run with
+// "Finished" on the last line.
 void Interpreter::completeStep() {
   ListControl& script = controls_.scriptList();
   const int index = script.selection();
@@ -154,8 +166,7 @@ void Interpreter::completeStep() {
   } else {
     script.select(index + 1);
     state_.run.phase = 0;
-    state_.run.waitcounter = 0;
-    state_.lockOn.bbwidth = 0;
+    resetStepCounters();
   }
 }
 
@@ -163,15 +174,14 @@ void Interpreter::finish() {
   state_.run.running = false;
   state_.run.phase = 0;
   controls_.setStatus("Finished");
-  clearEditor();
-  state_.run.waitcounter = 0;
-  state_.lockOn.bbwidth = 0;
+  WriteBackHold hold(state_);
+  controls_.setEditorText("");
+  resetStepCounters();
 }
 
-void Interpreter::clearEditor() {
-  state_.canUpdate = false;
-  controls_.setEditorText("");
-  state_.canUpdate = true;
+void Interpreter::resetStepCounters() {
+  state_.run.waitcounter = 0;
+  state_.lockOn.bbwidth = 0;
 }
 
 void Interpreter::errorStop(const std::string& boxText, const std::string& status) {
@@ -179,8 +189,17 @@ void Interpreter::errorStop(const std::string& boxText, const std::string& statu
   state_.run.running = false;
   state_.run.phase = 0;
   controls_.setStatus(status);
-  state_.run.waitcounter = 0;
-  state_.lockOn.bbwidth = 0;
+  resetStepCounters();
+}
+
+void Interpreter::unknownVariableStop(std::string_view name) {
+  const std::string n(name);
+  errorStop(n + " is not a valid variable name", "Stoped - error " + n + " is not a valid variable");
+}
+
+void Interpreter::invalidExpressionStop(std::string_view expression, std::string_view noun) {
+  const std::string what = std::string(expression) + " is not a valid " + std::string(noun);
+  errorStop(what, "Stoped - error " + what);
 }
 
 }  // namespace mv

@@ -1,8 +1,9 @@
 // The run loop: Run, Run from, Stop and the 100 ms tick that executes the
-// selected script line, dispatches it by name through the command table,
-// completes it, keeps it pending or stops the run with an error.
+// selected script line, dispatches it by name through the command table and
+// acts on the outcome its handler returns. Also the one error stop.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -17,8 +18,10 @@ namespace mv {
 
 class Interpreter {
  public:
-  Interpreter(ProgramState& state, Controls& controls, Desktop& desktop,
-              std::span<const Command> commands = commandTable());
+  // `commands`: the dispatch table, in the order names are compared.
+  Interpreter(ProgramState& state, Controls& controls, Desktop& desktop, std::span<const Command> commands);
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   void run();      // button "Run"
   void runFrom();  // button "Run from"
@@ -27,11 +30,13 @@ class Interpreter {
   // Goes on with a Fast play chain that yielded to the event loop.
   void continueChain();
 
-  // Moves the selection past the current step, or ends the run with
-  // "Finished" on the last line.
-  void completeStep();
   // Shows an error box, then stops the run with `status` on the status line.
+  // Every stop with an error goes through here.
   void errorStop(const std::string& boxText, const std::string& status);
+  // The two stops every layer words the same way.
+  void unknownVariableStop(std::string_view name);
+  // `noun` is how the message spells "expression" (if spells it "expresion").
+  void invalidExpressionStop(std::string_view expression, std::string_view noun = "expression");
 
   // Tick stages owned by recording and capture; empty until set.
   void setRecordingHandOver(std::function<void()> f) { handOver_ = std::move(f); }
@@ -45,10 +50,16 @@ class Interpreter {
 
  private:
   void runSteps();
-  void executeSelectedStep();
+  // Runs the selected line (markers skipped); `index` is the line it ran.
+  StepOutcome executeSelectedStep(int& index);
+  StepOutcome dispatch(const std::string& line, int index);
+  // Acts on the outcome of the step at `index`; true when the next step runs
+  // in this same tick.
+  bool afterStep(StepOutcome outcome, int index);
+  void completeStep();
   void finish();
-  void clearEditor();
-  const Command* findCommand(const std::string& name) const;
+  void resetStepCounters();
+  const Command* findCommand(std::string_view name) const;
 
   ProgramState& state_;
   Controls& controls_;

@@ -10,14 +10,13 @@
 
 namespace mv {
 
-// Interpreter run state; touched only on the GUI thread.
+// Interpreter run state; touched only on the GUI thread. A step's own
+// outcome (chain, stay pending) is its handler's return value.
 struct RunState {
   bool running = false;
   int phase = 0;        // 1 while a step executes inside a tick
   int wdelay = 0;       // ms left of a delay step
   int waitcounter = 0;  // ticks the pending step has waited
-  bool chainNext = false;
-  bool stillWaiting = false;
 };
 
 // Lock-on offset and the stored pixel box of the pixel waits.
@@ -43,6 +42,20 @@ struct ProgramState {
   LockOnState lockOn;
   CaptureState capture;
   bool canUpdate = true;  // editor changes are written back into the step
+};
+
+// Holds the editor's write-back off while the program itself changes the
+// editor; restores the previous setting, so holds nest.
+class WriteBackHold {
+ public:
+  explicit WriteBackHold(ProgramState& state) : state_(state), previous_(state.canUpdate) { state_.canUpdate = false; }
+  ~WriteBackHold() { state_.canUpdate = previous_; }
+  WriteBackHold(const WriteBackHold&) = delete;
+  WriteBackHold& operator=(const WriteBackHold&) = delete;
+
+ private:
+  ProgramState& state_;
+  bool previous_;
 };
 
 }  // namespace mv

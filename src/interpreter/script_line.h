@@ -8,7 +8,6 @@
 
 namespace mv {
 
-inline bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 inline bool isMarkerLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
 

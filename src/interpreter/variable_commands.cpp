@@ -24,10 +24,10 @@ struct Assignment {
   std::string source;
 };
 
-Assignment splitAssignment(const std::string& text) {
+Assignment splitAssignment(std::string_view text) {
   const std::size_t eq = text.find('=');
-  Assignment a{eq == std::string::npos ? text : text.substr(0, eq),
-               eq == std::string::npos ? text : text.substr(eq + 1)};
+  Assignment a{std::string(eq == std::string_view::npos ? text : text.substr(0, eq)),
+               std::string(eq == std::string_view::npos ? text : text.substr(eq + 1))};
   std::erase(a.target, ' ');
   return a;
 }
@@ -37,8 +37,6 @@ std::string afterFirstEquals(const std::string& text) {
   const std::size_t eq = text.find('=');
   return eq == std::string::npos ? text : text.substr(eq + 1);
 }
-
-void chain(Interpreter& interpreter) { interpreter.state().run.chainNext = true; }
 
 // The value of the variable a field names; a missing one is reported and
 // the field's own text stands in for it.
@@ -105,9 +103,8 @@ std::optional<std::string> extracted(Interpreter& interpreter, const std::string
 
 }  // namespace
 
-void varCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
-  std::string text = step.args;
+StepOutcome varCommand(Interpreter& interpreter, const Step& step) {
+  std::string text(step.args);
   const std::size_t eq = text.find('=');
   if (eq != std::string::npos && eq >= 1) {
     // Only the spaces right before the "=", never the first character.
@@ -115,69 +112,68 @@ void varCommand(Interpreter& interpreter, const Step& step) {
     while (n > 0 && text[n] == ' ') text.erase(n--, 1);
   }
   interpreter.controls().variableList().append(text);
+  return StepOutcome::chainNext;
 }
 
-void setvarCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome setvarCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const Assignment a = splitAssignment(step.args);
   if (a.target == "clipboard") {
     store.writeClipboardText(a.source);
-    return;
+    return StepOutcome::chainNext;
   }
   const auto v = store.findVariable(a.target);
-  if (!v) return;
+  if (!v) return StepOutcome::chainNext;
   const std::string substituted = store.substituteVariables(a.source).text;
   const Evaluation e = evaluateText(substituted);
   if (e.ok) {
     store.writeVariable(v->index, v->name, e.text);
   } else {
-    interpreter.errorStop(substituted + " is not a valid expression",
-                          "Stoped - error " + substituted + " is not a valid expression");
+    interpreter.invalidExpressionStop(substituted);
   }
+  return StepOutcome::chainNext;
 }
 
 // Each further item of the same name takes what follows the next "=".
-void settotextCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome settotextCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const std::string target = splitAssignment(step.args).target;
-  std::string source = step.args;
+  std::string source(step.args);
   for (auto v = store.findVariable(target); v; v = store.findVariable(target, v->index + 1)) {
     source = afterFirstEquals(source);
     store.writeVariable(v->index, v->name, source);
   }
+  return StepOutcome::chainNext;
 }
 
-void settextvarCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome settextvarCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const Assignment a = splitAssignment(step.args);
   if (a.target == "clipboard") {
     store.writeClipboardText(a.source);
-    return;
+    return StepOutcome::chainNext;
   }
-  std::string source = step.args;
+  std::string source(step.args);
   for (auto v = store.findVariable(a.target); v; v = store.findVariable(a.target, v->index + 1)) {
     source = afterFirstEquals(source);
     std::string joined = store.substituteVariables(source).text;
     std::erase(joined, '+');
     store.writeVariable(v->index, v->name, joined);
   }
+  return StepOutcome::chainNext;
 }
 
-void extractCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome extractCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const auto f = splitFields(step.args, 3, true);
   for (auto v = store.findVariable(f[0]); v; v = store.findVariable(f[0], v->index + 1)) {
     if (auto value = extracted(interpreter, v->value, f[1], f[2]))
       store.writeVariable(v->index, v->name, *value);
   }
+  return StepOutcome::chainNext;
 }
 
-void findCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome findCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const auto f = splitFields(step.args, 6);
   const auto into = targetOrStop(store, f[0]);
@@ -191,10 +187,10 @@ void findCommand(Interpreter& interpreter, const Step& step) {
   const std::int64_t at =
       f[5] == "0" ? findBackward(inText, searchFor, pos) : findForward(inText, searchFor, pos);
   writeResult(store, into, ts(at));
+  return StepOutcome::chainNext;
 }
 
-void substringCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome substringCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const auto f = splitFields(step.args, 4);
   const auto into = targetOrStop(store, f[0]);
@@ -202,15 +198,16 @@ void substringCommand(Interpreter& interpreter, const Step& step) {
   const int left = atoiText(store.geval(f[2]));
   const int right = atoiText(store.geval(f[3]));
   writeResult(store, into, slice(from, left, right));
+  return StepOutcome::chainNext;
 }
 
-void lengthCommand(Interpreter& interpreter, const Step& step) {
-  chain(interpreter);
+StepOutcome lengthCommand(Interpreter& interpreter, const Step& step) {
   VariableStore store(interpreter);
   const auto f = splitFields(step.args, 2);
   const auto into = targetOrStop(store, f[0]);
   const std::string measured = valueOrField(store, f[1]);
   writeResult(store, into, ts(measured.size()));
+  return StepOutcome::chainNext;
 }
 
 }  // namespace mv

@@ -6,13 +6,13 @@
 
 namespace mv {
 
-void varCommand(Interpreter& interpreter, const Step& step);
-void setvarCommand(Interpreter& interpreter, const Step& step);
-void settotextCommand(Interpreter& interpreter, const Step& step);
-void settextvarCommand(Interpreter& interpreter, const Step& step);
-void extractCommand(Interpreter& interpreter, const Step& step);
-void findCommand(Interpreter& interpreter, const Step& step);
-void substringCommand(Interpreter& interpreter, const Step& step);
-void lengthCommand(Interpreter& interpreter, const Step& step);
+StepOutcome varCommand(Interpreter& interpreter, const Step& step);
+StepOutcome setvarCommand(Interpreter& interpreter, const Step& step);
+StepOutcome settotextCommand(Interpreter& interpreter, const Step& step);
+StepOutcome settextvarCommand(Interpreter& interpreter, const Step& step);
+StepOutcome extractCommand(Interpreter& interpreter, const Step& step);
+StepOutcome findCommand(Interpreter& interpreter, const Step& step);
+StepOutcome substringCommand(Interpreter& interpreter, const Step& step);
+StepOutcome lengthCommand(Interpreter& interpreter, const Step& step);
 
 }  // namespace mv

@@ -98,15 +98,11 @@ std::string VariableStore::geval(std::string_view expression) {
   const std::string substituted = substituteVariables(expression).text;
   Evaluation e = evaluateText(substituted);
   if (e.ok) return e.text;
-  interpreter_.errorStop(substituted + " is not a valid expression",
-                         "Stoped - error " + substituted + " is not a valid expression");
+  interpreter_.invalidExpressionStop(substituted);
   return substituted;
 }
 
-void VariableStore::unknownVariableStop(const std::string& name) {
-  interpreter_.errorStop(name + " is not a valid variable name",
-                         "Stoped - error " + name + " is not a valid variable");
-}
+void VariableStore::unknownVariableStop(std::string_view name) { interpreter_.unknownVariableStop(name); }
 
 std::string VariableStore::readClipboardText() { return interpreter_.controls().readClipboardText(); }
 

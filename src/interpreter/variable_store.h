@@ -59,7 +59,7 @@ class VariableStore {
   // Substitutes and evaluates; on failure reports the expression and returns
   // the substituted text.
   std::string geval(std::string_view expression);
-  void unknownVariableStop(const std::string& name);
+  void unknownVariableStop(std::string_view name);
 
   std::string readClipboardText();
   void writeClipboardText(const std::string& text);

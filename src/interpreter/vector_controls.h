@@ -46,6 +46,8 @@ class VectorControls : public Controls {
   bool editorFocused = false;
   std::string helpLines[5];
   int continuationRequests = 0;
+  // Runs on every pumpUserInput (user input arriving while a step types).
+  std::function<void()> onPump;
 
   // Every box shown, as "Error: text" or "caption: text", in order.
   std::vector<std::string> boxes;
@@ -89,6 +91,9 @@ class VectorControls : public Controls {
   std::string readClipboardText() override { return clipboard; }
   void writeClipboardText(const std::string& text) override { clipboard = text; }
   void requestChainContinuation() override { ++continuationRequests; }
+  void pumpUserInput() override {
+    if (onPump) onPump();
+  }
 };
 
 }  // namespace mv

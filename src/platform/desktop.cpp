@@ -1,12 +1,12 @@
-// Desktop operations shared by every backend, built on the virtual ones.
+// Desktop operations built on the interface, shared by every backend.
 #include "platform/desktop.h"
 
 namespace mv {
 
-WindowId Desktop::findWindow(const char* windowClass, const char* title) {
-  for (WindowId w : topLevelWindows()) {
-    if (windowClass && windowClass != this->windowClass(w)) continue;
-    if (title && title != windowTitle(w)) continue;
+WindowId findWindow(Desktop& desktop, const char* windowClass, const char* title) {
+  for (WindowId w : desktop.topLevelWindows()) {
+    if (windowClass && windowClass != desktop.windowClass(w)) continue;
+    if (title && title != desktop.windowTitle(w)) continue;
     return w;
   }
   return 0;

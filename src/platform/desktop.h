@@ -125,9 +125,16 @@ class ScreenSnapshot {
 // Called on the record thread for every device event while the hook runs.
 using RecordCallback = std::function<void(const EVENTMSG&)>;
 
+// Threads: every operation is for the GUI thread, except those marked "any
+// thread", which the record callback may call while the GUI thread works.
+// Backends make those safe and keep them short: they never wait for the GUI
+// thread beyond a brief critical section.
 class Desktop {
  public:
+  Desktop() = default;
   virtual ~Desktop() = default;
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
 
   // --- Keyboard ---------------------------------------------------------
   // Press or release a virtual key (flags: KEYEVENTF_*). The event joins the
@@ -142,45 +149,44 @@ class Desktop {
   // Returns false when the desktop cannot type it at all.
   virtual bool typeCharacter(char32_t ch) = 0;
   // Whether a virtual key is held down now (the high bit of GetKeyState).
+  // Any thread.
   virtual bool isKeyDown(std::uint8_t vk) = 0;
+  // Any thread.
   virtual bool isNumLockOn() = 0;
-  // Runs the handler installed with setKeyMessagePump, if any: keys aimed at
-  // our own window are handled before this returns.
-  void pumpKeyMessages() {
-    if (keyMessagePump_) keyMessagePump_();
-  }
-  void setKeyMessagePump(std::function<void()> pump) { keyMessagePump_ = std::move(pump); }
 
   // --- Mouse ------------------------------------------------------------
   // One button transition (MOUSEEVENTF_*) at the current cursor position.
   virtual void mouseEvent(std::uint32_t flags) = 0;
+  // Moves the cursor; a point off the screen ends on its nearest edge.
   virtual void setCursorPos(int x, int y) = 0;
   virtual Point cursorPos() = 0;
 
   // --- Screen -----------------------------------------------------------
+  // Any thread.
   virtual int screenWidth() = 0;
   virtual int screenHeight() = 0;
-  // Colour of one screen point, kInvalidColor off the screen.
+  // Colour of one screen point, kInvalidColor off the screen. Any thread.
   virtual COLORREF getPixel(int x, int y) = 0;
-  // The rectangle in one read. Safe to call from the record thread.
+  // The rectangle in one read. Any thread.
   virtual ScreenSnapshot snapshot(int left, int top, int width, int height) = 0;
 
   // --- Windows ----------------------------------------------------------
-  // Top-level windows, in the desktop's enumeration order.
+  // Top-level windows, in the desktop's enumeration order. A window may
+  // vanish at any time: then its title and class are empty, activating it
+  // returns false, and nothing else happens.
   virtual std::vector<WindowId> topLevelWindows() = 0;
   virtual std::string windowTitle(WindowId w) = 0;
   virtual std::string windowClass(WindowId w) = 0;
   // Restores, raises and focuses the window. False if it no longer exists.
   virtual bool activateWindow(WindowId w) = 0;
+  // 0 when no window is active.
   virtual WindowId activeWindow() = 0;
 
-  // First top-level window whose class and title equal the given ones; a
-  // null argument matches anything. 0 when none does.
-  WindowId findWindow(const char* windowClass, const char* title);
-
   // --- Time and sound ---------------------------------------------------
-  // Milliseconds, wrapping at 2^32.
+  // Milliseconds, wrapping at 2^32: compare times by unsigned difference.
+  // Any thread.
   virtual std::uint32_t tickCount() = 0;
+  // Both block the calling thread for the whole time.
   virtual void sleep(std::uint32_t ms) = 0;
   virtual void beep(std::uint32_t frequency, std::uint32_t durationMs) = 0;
 
@@ -192,9 +198,10 @@ class Desktop {
   virtual void stopRecordHook() = 0;
   // Injects one event so that it is the next event any client observes.
   virtual void injectEvent(const EVENTMSG& event) = 0;
-
- private:
-  std::function<void()> keyMessagePump_;
 };
+
+// First top-level window whose class and title equal the given ones; a null
+// argument matches anything. 0 when none does.
+WindowId findWindow(Desktop& desktop, const char* windowClass, const char* title);
 
 }  // namespace mv

@@ -132,10 +132,11 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
 
   script.select(pos);
   if (!armed) {
-    state_.canUpdate = false;
-    controls_.setEditorText("");
-    controls_.focusEditor();
-    state_.canUpdate = true;
+    {
+      WriteBackHold hold(state_);
+      controls_.setEditorText("");
+      controls_.focusEditor();
+    }
     state_.capture.mouse_seek = false;
     state_.capture.waitpixels = 0;
   }

@@ -17,9 +17,9 @@ void ScriptEditor::stepSelected() {
   if (index >= 0) {
     const std::string line = script.item(index);
     if (line.find('(') != std::string::npos) controls_.setEditorText(argumentText(line));
-    if (startsWith(line, "click(")) capture.mouse_seek = true;
-    if (startsWith(line, "waitpixel(")) capture.mouse_seek = true;
-    if (startsWith(line, "waitpixels(")) {
+    if (line.starts_with("click(")) capture.mouse_seek = true;
+    if (line.starts_with("waitpixel(")) capture.mouse_seek = true;
+    if (line.starts_with("waitpixels(")) {
       capture.mouse_seek = false;
       capture.waitpixels = 2;
     }

@@ -20,7 +20,7 @@ bool CSendKeys::AppActivate(WindowId window) {
 }
 
 bool CSendKeys::AppActivate(const char* title, const char* windowClass) {
-  const WindowId exact = desktop_.findWindow(windowClass, title);
+  const WindowId exact = findWindow(desktop_, windowClass, title);
   if (exact != 0) return AppActivate(exact);
   if (!title && !windowClass) return false;
   WindowSearch record{title ? title : "", windowClass ? windowClass : "", 0};

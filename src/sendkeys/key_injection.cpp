@@ -29,7 +29,7 @@ const std::array<std::uint8_t, 10> CSendKeys::ExtendedVKeys = {0x26, 0x28, 0x25,
 CSendKeys::CSendKeys(Desktop& desktop) : desktop_(desktop) {}
 
 void CSendKeys::pump() {
-  if (pumpKeyMessages) desktop_.pumpKeyMessages();
+  if (pumpKeyMessages && messagePump_) messagePump_();
 }
 
 void CSendKeys::KeyboardEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {

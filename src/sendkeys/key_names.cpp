@@ -1,5 +1,5 @@
 // The key names of {NAME} tokens and their lookup by halving.
-#include "sendkeys/ascii_text.h"
+#include "text/ascii_text.h"
 #include "sendkeys/send_keys.h"
 
 namespace mv {

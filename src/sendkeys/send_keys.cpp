@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sendkeys/ascii_text.h"
+#include "text/ascii_text.h"
 #include "sendkeys/utf8_sequence.h"
 
 namespace mv {
@@ -114,7 +114,7 @@ void CSendKeys::sendBraceToken(std::string_view token) {
 }
 
 void CSendKeys::sendVKeyToken(std::string_view token) {
-  const auto word = static_cast<std::uint16_t>(readInt(token.substr(kVKey.size())));
+  const auto word = static_cast<std::uint16_t>(atoiText(token.substr(kVKey.size())));
   if (word == INVALIDKEY) return;
   SendKey(word, 1, true);
   PopUpShiftKeys();
@@ -125,8 +125,8 @@ void CSendKeys::sendTwoNumberToken(std::string_view token, std::size_t keywordLe
   const std::string_view numbers = afterSeparator(token, keywordLength);
   const std::size_t blank = numbers.find(' ');
   if (blank == std::string_view::npos) return;
-  const std::int32_t first = readInt(numbers);
-  const std::int32_t second = readInt(numbers.substr(blank + 1));
+  const std::int32_t first = atoiText(numbers);
+  const std::int32_t second = atoiText(numbers.substr(blank + 1));
   if (mouse)
     desktop_.setCursorPos(first, second);
   else  // a negative frequency or duration would be read as days of beeping
@@ -139,9 +139,9 @@ void CSendKeys::sendTwoNumberToken(std::string_view token, std::size_t keywordLe
 void CSendKeys::sendDelayToken(std::string_view token) {
   const std::string_view rest = token.substr(kDelay.size());
   if (!rest.empty() && rest.front() == '=')
-    defaultDelayMs = std::max(readInt(rest.substr(1)), 0);
+    defaultDelayMs = std::max(atoiText(rest.substr(1)), 0);
   else
-    nextDelayMs = std::max(readInt(rest), 0);
+    nextDelayMs = std::max(atoiText(rest), 0);
 }
 
 // An empty title would pick an arbitrary untitled window: it activates none.
@@ -158,7 +158,7 @@ void CSendKeys::sendKeyNameToken(std::string_view token) {
   if (index < 0) return;
   const auto count = blank == std::string_view::npos
                          ? std::uint16_t{1}
-                         : static_cast<std::uint16_t>(readInt(token.substr(blank)));
+                         : static_cast<std::uint16_t>(atoiText(token.substr(blank)));
   const KeyNameEntry& entry = KeyNames[static_cast<std::size_t>(index)];
   if (entry.isChar) {
     if (!sendLayoutCharacter(entry.code, count)) return;
@@ -183,7 +183,7 @@ void CSendKeys::sendCharacter(const unsigned char*& p) {
 
 bool CSendKeys::sendLayoutCharacter(unsigned char ch, std::uint16_t count) {
   const std::uint16_t word = desktop_.vkKeyScan(ch);
-  if (word != kNoKey) {
+  if (word != INVALIDKEY) {
     SendKey(word, count, true);
     return true;
   }

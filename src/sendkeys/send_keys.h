@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,11 @@ struct WindowSearch {
 class CSendKeys {
  public:
   // Modifier bits of a key word (virtual key in the low byte).
-  static constexpr std::uint16_t VKKEYSCANSHIFTONE = 0x0100;
-  static constexpr std::uint16_t VKKEYSCANCTRLONE = 0x0200;
-  static constexpr std::uint16_t VKKEYSCANALTONE = 0x0400;
-  static constexpr std::uint16_t VKKEYSCANLEVEL3ONE = 0x0800;  // AltGr level, held as VK_RMENU
-  static constexpr std::uint16_t INVALIDKEY = 0xFFFF;
+  static constexpr std::uint16_t VKKEYSCANSHIFTONE = kKeyWordShift << 8;
+  static constexpr std::uint16_t VKKEYSCANCTRLONE = kKeyWordCtrl << 8;
+  static constexpr std::uint16_t VKKEYSCANALTONE = kKeyWordAlt << 8;
+  static constexpr std::uint16_t VKKEYSCANLEVEL3ONE = kKeyWordLevel3 << 8;  // AltGr level, held as VK_RMENU
+  static constexpr std::uint16_t INVALIDKEY = kNoKey;
   // A brace token this long or longer is refused.
   static constexpr std::size_t kTokenBufferSize = 300;
   // Window titles and classes are compared within this many characters.
@@ -49,6 +50,12 @@ class CSendKeys {
   static const std::array<std::uint8_t, 10> ExtendedVKeys;
 
   explicit CSendKeys(Desktop& desktop);
+  CSendKeys(const CSendKeys&) = delete;
+  CSendKeys& operator=(const CSendKeys&) = delete;
+
+  // What "wait" runs after every key event: the window's turn to handle the
+  // user input waiting for it (the owner of the window supplies it).
+  void setMessagePump(std::function<void()> pump) { messagePump_ = std::move(pump); }
 
   // Sends `keys`; `wait` turns on key-message pumping for this call. False
   // when a brace token was too long: what preceded it was sent, nothing after.
@@ -101,6 +108,7 @@ class CSendKeys {
   void releaseHeldModifiers();
 
   Desktop& desktop_;
+  std::function<void()> messagePump_;
   bool pumpKeyMessages = false;
   bool groupOpen = false;
   bool shiftHeld = false;

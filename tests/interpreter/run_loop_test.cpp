@@ -1,44 +1,62 @@
 // The run loop on test commands: dispatch, completion, pending steps,
 // Fast play chaining, delays, unrecognized commands and error stops.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/core_fixture.h"
+#include "text/ascii_text.h"
 
 namespace mv {
 namespace {
 
 std::vector<std::string> executed;  // "name(args)" of every handled step
 
-void record(Interpreter&, const Step& step) { executed.push_back(step.name + "(" + step.args + ")"); }
-void chain(Interpreter& in, const Step& step) {
-  in.state().run.chainNext = true;
+StepOutcome record(Interpreter&, const Step& step) {
+  executed.push_back(std::string(step.name) + "(" + std::string(step.args) + ")");
+  return StepOutcome::complete;
+}
+StepOutcome chain(Interpreter& in, const Step& step) {
   record(in, step);
+  return StepOutcome::chainNext;
 }
 // Pending until it has waited as many ticks as its argument says.
-void wait(Interpreter& in, const Step& step) {
+StepOutcome wait(Interpreter& in, const Step& step) {
   record(in, step);
   RunState& run = in.state().run;
   run.waitcounter++;
-  if (run.waitcounter <= std::atoi(step.args.c_str())) run.stillWaiting = true;
+  return run.waitcounter <= atoiText(step.args) ? StepOutcome::wait : StepOutcome::complete;
 }
-void delay(Interpreter& in, const Step& step) {
+StepOutcome delay(Interpreter& in, const Step& step) {
   record(in, step);
-  in.state().run.wdelay = std::atoi(step.args.c_str());
+  in.state().run.wdelay = atoiText(step.args);
+  return StepOutcome::complete;
 }
-void fail(Interpreter& in, const Step& step) {
+StepOutcome fail(Interpreter& in, const Step& step) {
   record(in, step);
-  in.errorStop("bad " + step.args, "Stoped - error " + step.args);
+  in.errorStop("bad " + std::string(step.args), "Stoped - error " + std::string(step.args));
+  return StepOutcome::complete;
 }
-// Jumps back to the first line, chaining: an endless Fast play loop.
-void back(Interpreter& in, const Step&) {
-  in.state().run.chainNext = true;
+// Jumps back to the first line, chaining: an endless Fast play loop. Each
+// pass takes a millisecond of the simulated clock.
+StepOutcome back(Interpreter& in, const Step&) {
+  static_cast<SimDesktop&>(in.desktop()).advanceClock(1);
   in.controls().scriptList().select(0);
+  return StepOutcome::chainNext;
+}
+// Runs again from scratch once, then completes.
+StepOutcome again(Interpreter& in, const Step& step) {
+  record(in, step);
+  in.state().run.waitcounter = 7;
+  return executed.size() < 2 ? StepOutcome::repeat : StepOutcome::complete;
+}
+// Completes and lets the run wait for something outside the tick.
+StepOutcome hold(Interpreter& in, const Step& step) {
+  record(in, step);
+  return StepOutcome::pause;
 }
 
-const Command kTestCommands[] = {{"rec", record}, {"chain", chain}, {"wait", wait},
-                                 {"delay", delay}, {"fail", fail},   {"back", back}};
+const Command kTestCommands[] = {{"rec", record}, {"chain", chain}, {"wait", wait}, {"delay", delay},
+                                 {"fail", fail},  {"back", back},   {"again", again}, {"hold", hold}};
 
 class RunLoopTest : public testing::CoreFixture {
  protected:
@@ -182,7 +200,7 @@ TEST_F(RunLoopTest, DelayCountsDownBeforeTheNextStep) {
     std::string delay;
     int waitingTicks;
   };
-  const Case cases[] = {{"250", 3}, {"0", 0}, {"-5", 1}, {"100", 1}};
+  const Case cases[] = {{"250", 3}, {"0", 0}, {"-5", 1}, {"100", 1}, {"-2147483648", 1}};
   for (const Case& c : cases) {
     executed.clear();
     runScript({":start", "delay(" + c.delay + ")", "rec(next)", ":end"});
@@ -256,10 +274,33 @@ TEST_F(RunLoopTest, MarkersAreSkippedWithinAPass) {
   EXPECT_EQ(selection(), 5);
 }
 
+TEST_F(RunLoopTest, RepeatRunsTheSameStepAfreshAtTheNextTick) {
+  runScript({":start", "again(1)", "rec(after)", ":end"});
+  interpreter.tick();
+  EXPECT_EQ(selection(), 1);
+  EXPECT_EQ(state.run.waitcounter, 0) << "the step starts afresh";
+  EXPECT_TRUE(state.run.running);
+  interpreter.tick();
+  interpreter.tick();
+  EXPECT_EQ(executed, (std::vector<std::string>{"again(1)", "again(1)", "rec(after)"}));
+}
+
+TEST_F(RunLoopTest, PauseCompletesTheStepAndWaitsUntilTheRunIsSetAgain) {
+  runScript({":start", "hold(1)", "rec(after)", ":end"});
+  interpreter.tick();
+  EXPECT_EQ(selection(), 2);
+  EXPECT_FALSE(state.run.running);
+  interpreter.tick();
+  EXPECT_EQ(executed.size(), 1u);
+  state.run.running = true;  // what a playback's end does
+  interpreter.tick();
+  EXPECT_EQ(executed, (std::vector<std::string>{"hold(1)", "rec(after)"}));
+}
+
 TEST_F(RunLoopTest, RealCommandTableKnowsNoUnlandedCommand) {
   VectorControls c;
   ProgramState s;
-  Interpreter real(s, c, desktop);
+  Interpreter real(s, c, desktop, commandTable());
   c.script.items = {":start", "frobnicate(1)", ":end"};
   real.run();
   real.tick();

@@ -37,11 +37,11 @@ TEST(SimDesktopTest, FindWindowMatchesExactlyAndNullMatchesAnything) {
   SimDesktop d;
   WindowId a = d.addWindow("Terminal", "XTerm");
   WindowId b = d.addWindow("Notes - Editor", "Gedit");
-  EXPECT_EQ(d.findWindow(nullptr, "Terminal"), a);
-  EXPECT_EQ(d.findWindow("Gedit", nullptr), b);
-  EXPECT_EQ(d.findWindow("XTerm", "Notes - Editor"), 0u);
-  EXPECT_EQ(d.findWindow(nullptr, "Notes"), 0u);
-  EXPECT_EQ(d.findWindow(nullptr, nullptr), a);
+  EXPECT_EQ(findWindow(d, nullptr, "Terminal"), a);
+  EXPECT_EQ(findWindow(d, "Gedit", nullptr), b);
+  EXPECT_EQ(findWindow(d, "XTerm", "Notes - Editor"), 0u);
+  EXPECT_EQ(findWindow(d, nullptr, "Notes"), 0u);
+  EXPECT_EQ(findWindow(d, nullptr, nullptr), a);
   d.removeWindow(a);
   EXPECT_FALSE(d.activateWindow(a));
   EXPECT_TRUE(d.activateWindow(b));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
 #include "platform/sim/sim_desktop.h"

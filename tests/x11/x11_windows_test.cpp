@@ -33,7 +33,7 @@ class X11WindowsTest : public ::testing::TestWithParam<bool> {
   // The window manager lists new clients a moment after they map.
   WindowId waitFind(const char* cls, const char* title) {
     for (int i = 0; i < 200; ++i) {
-      if (WindowId w = desktop_->findWindow(cls, title)) return w;
+      if (WindowId w = findWindow(*desktop_, cls, title)) return w;
       desktop_->sleep(10);
     }
     return 0;
@@ -50,7 +50,7 @@ TEST_P(X11WindowsTest, FindsClientsByTitleAndClass) {
   EXPECT_EQ(waitFind("AlphaClass", "alpha"), alpha.id());
   EXPECT_EQ(waitFind("BetaClass", "béta ☃"), beta.id());
   EXPECT_EQ(waitFind(nullptr, "béta ☃"), beta.id());
-  EXPECT_EQ(desktop_->findWindow("alf", nullptr), 0u) << "the instance part is not the class";
+  EXPECT_EQ(findWindow(*desktop_, "alf", nullptr), 0u) << "the instance part is not the class";
   EXPECT_EQ(desktop_->windowClass(beta.id()), "BetaClass");
   auto all = desktop_->topLevelWindows();
   EXPECT_EQ(std::count(all.begin(), all.end(), alpha.id()), 1);

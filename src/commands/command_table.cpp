@@ -1,11 +1,12 @@
 // The dispatch table: every script command by name, in the order names are
 // compared. A name missing here is an unrecognized command.
+#include "commands/command_table.h"
+
 #include <array>
 
 #include "commands/input_commands.h"
 #include "commands/lookup_database.h"
 #include "commands/pixel_commands.h"
-#include "interpreter/command.h"
 #include "interpreter/flow_commands.h"
 #include "interpreter/variable_commands.h"
 

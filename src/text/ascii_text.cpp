@@ -1,5 +1,5 @@
-// ASCII case folding and atoi-style numbers for the SendKeys parser.
-#include "sendkeys/ascii_text.h"
+// ASCII case folding and atoi-style numbers.
+#include "text/ascii_text.h"
 
 #include <limits>
 
@@ -26,7 +26,7 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view keyword) {
   return true;
 }
 
-std::int32_t readInt(std::string_view text) {
+std::int32_t atoiText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isAtoiSpace(text[i])) ++i;
   bool negative = false;

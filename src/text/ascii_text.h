@@ -1,5 +1,5 @@
-// Small text helpers of the SendKeys parser: ASCII case folding (independent
-// of the locale) and numbers read the way atoi reads them.
+// Small text helpers shared by the layers: ASCII case folding (independent of
+// the locale) and numbers read the way atoi reads them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view keyword);
 
 // Leading white space, an optional sign, decimal digits up to the first other
 // character; 0 when there are none. Out-of-range values saturate.
-std::int32_t readInt(std::string_view text);
+std::int32_t atoiText(std::string_view text);
 
 }  // namespace mv

@@ -1,0 +1,55 @@
+# Layer libraries and the check that keeps includes inside the layering.
+
+# A layer library over the sources of its folder, with src/ as include root.
+function(mv_layer name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# The layer library that owns a header included as "dir/.../file.h".
+function(mv_layer_of_include include out)
+  if(include MATCHES "^platform/(sim|x11)/")
+    set(${out} platform_${CMAKE_MATCH_1} PARENT_SCOPE)
+  elseif(include MATCHES "^([a-z0-9_]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Every layer `target` links, directly or through the layers it links.
+function(mv_reachable_layers target out)
+  set(seen ${target})
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link ${links})
+      if(TARGET ${link} AND NOT link IN_LIST seen)
+        list(APPEND seen ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a source of `folder` (under src/) includes a
+# header of a layer that `target` does not link.
+function(mv_check_layer_includes target folder)
+  mv_reachable_layers(${target} allowed)
+  file(GLOB sources ${PROJECT_SOURCE_DIR}/src/${folder}/*.h ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" include "${line}")
+      mv_layer_of_include(${include} layer)
+      if(layer AND NOT layer IN_LIST allowed)
+        message(FATAL_ERROR "${source} includes ${include}, but layer ${target} does not link ${layer}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
