@@ -38,7 +38,7 @@ bool QuorixFrmApp::OnInit() {
   static std::string programPath = argv[0].utf8_string();
   frame_ = new QuorixFrm(nullptr, programPath.data());
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
-  frame_->attach(core_.get());
+  frame_->attach(*core_);
   SetTopWindow(frame_);
   if (!commandLine_.file.empty()) core_->files.openPath(commandLine_.file);
 

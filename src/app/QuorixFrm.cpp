@@ -8,6 +8,7 @@
 #include "app/app_core.h"
 #include "app/gtk_support.h"
 #include "app/text_bytes.h"
+#include "script/command_templates.h"
 
 namespace {
 
@@ -144,8 +145,6 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
                      const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
   CreateGUIControls();
-  for (wxStaticText* help : {WxStaticText4, WxStaticText5, WxStaticText6, WxStaticText7, WxStaticText8})
-    help->SetLabel(wxEmptyString);
 }
 
 void QuorixFrm::applyFont(wxWindow* w) {
@@ -180,24 +179,44 @@ void QuorixFrm::CreateGUIControls() {
   mv::applyCompactControlStyle();
   WxPanel1 = new wxPanel(this, ID_WXPANEL1, wxPoint(0, 0), wxSize(702, 296), wxTAB_TRAVERSAL | wxNO_BORDER);
   applyFont(WxPanel1);
+  createRunControls();
+  createScriptArea();
+  createVariableArea();
+  createTemplateControls();
+  createMacroControls();
+  createHelpLines();
+  createDialogs();
+  createMenus();
 
+  // Started once the core is attached.
+  WxTimer1 = new wxTimer();
+  WxTimer1->SetOwner(this, ID_WXTIMER1);
+
+  SetTitle("Macrovane");
+  SetIcon(wxNullIcon);
+  SetSize(8, 8, 710, 330);
+  Center();
+}
+
+// Run, Run from, Stop, Fast play, the Info Bar and the lock-on label.
+void QuorixFrm::createRunControls() {
   WxButton1 = button(ID_WXBUTTON1, "Run", 5, 15, 55, 25, true, "WxButton1");
   WxButton2 = button(ID_WXBUTTON2, "Stop", 118, 15, 61, 25, true, "WxButton2");
-  WxButton3 = button(ID_WXBUTTON3, "Click", 150, 255, 43, 25, false, "WxButton3");
-  WxButton4 = button(ID_WXBUTTON4, "Send Keys", 245, 229, 50, 25, false, "WxButton4");
-  WxButton5 = button(ID_WXBUTTON5, "Wait Pixel", 193, 255, 58, 25, false, "WxButton5");
-  WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, true, "WxButton6");
   WxButton7 = button(ID_WXBUTTON7, "Run from", 59, 15, 60, 25, true, "WxButton7");
+  WxCheckBox1 = checkBox(ID_WXCHECKBOX1, "Fast play", 3, 39, 65, 17, true, true, "WxCheckBox1");
+  WxStaticBox1 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX1, "Info Bar", wxPoint(181, 15), wxSize(291, 40));
+  applyFont(WxStaticBox1);
+  WxStaticText1 = staticText(ID_WXSTATICTEXT1, "|", 187, 30, "WxStaticText1");
+  WxStaticText2 = staticText(ID_WXSTATICTEXT2, "Lock on 0,0", 118, 42, "WxStaticText2");
+}
 
+// The script list, its editing buttons and the step editor.
+void QuorixFrm::createScriptArea() {
   WxListBox1 = new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr,
                              wxLB_SINGLE);
   applyFont(WxListBox1);
   WxListBox1->Append(":start");
   WxListBox1->Append(":end");
-
-  WxStaticBox1 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX1, "Info Bar", wxPoint(181, 15), wxSize(291, 40));
-  applyFont(WxStaticBox1);
-  WxStaticText1 = staticText(ID_WXSTATICTEXT1, "|", 187, 30, "WxStaticText1");
 
   WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49), wxTE_MULTILINE,
                            wxDefaultValidator, "WxMemo1");
@@ -205,18 +224,15 @@ void QuorixFrm::CreateGUIControls() {
   WxMemo1->SetInsertionPointEnd();
   applyFont(WxMemo1);
 
+  WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, true, "WxButton6");
   WxButton8 = button(ID_WXBUTTON8, "/\\", 120, 60, 27, 25, true, "WxButton8");
   WxButton9 = button(ID_WXBUTTON9, "\\/", 120, 226, 27, 25, true, "WxButton9");
   mv::spaceOutLabel(WxButton8->GetHandle());
   mv::spaceOutLabel(WxButton9->GetHandle());
-  WxButton10 = button(ID_WXBUTTON10, "Wait Pixels", 251, 255, 61, 25, false, "WxButton10");
-  WxButton11 = button(ID_WXBUTTON11, "Create Var", 314, 254, 60, 25, false, "WxButton11");
-  WxButton12 = button(ID_WXBUTTON12, "Set Var", 415, 253, 62, 25, false, "WxButton12");
-  WxButton13 = button(ID_WXBUTTON13, "Extract Text", 70, 155, 75, 25, false, "WxButton13");
-  WxButton14 = button(ID_WXBUTTON14, "If", 5, 205, 65, 25, false, "WxButton14");
-  WxButton15 = button(ID_WXBUTTON15, "Label", 5, 180, 65, 25, false, "WxButton15");
-  WxButton16 = button(ID_WXBUTTON16, "Goto Label", 70, 180, 75, 25, false, "WxButton16");
+}
 
+// The variable list and the hidden memo beside the editor.
+void QuorixFrm::createVariableArea() {
   WxListBox2 = new wxListBox(WxPanel1, ID_WXLISTBOX2, wxPoint(488, 60), wxSize(207, 168), 0, nullptr,
                              wxLB_SINGLE);
   applyFont(WxListBox2);
@@ -228,38 +244,61 @@ void QuorixFrm::CreateGUIControls() {
   for (const char* ch : {"W", "x", "M", "e", "m", "o", "2"}) WxMemo2->AppendText(ch);
   WxMemo2->SetInsertionPointEnd();
   applyFont(WxMemo2);
+}
 
-  WxButton17 = button(ID_WXBUTTON17, "End If", 373, 253, 43, 25, false, "WxButton17");
-  WxButton18 = button(ID_WXBUTTON18, "SendkeysVar", 478, 251, 68, 25, false, "WxButton18");
-  WxButton19 = button(ID_WXBUTTON19, "Set text var", 6, 156, 65, 25, false, "WxButton19");
-  WxButton20 = button(ID_WXBUTTON20, "Set to Text", 65, 261, 75, 25, false, "WxButton20");
-  WxButton21 = button(ID_WXBUTTON21, "App activate", 48, 231, 72, 25, false, "WxButton21");
-  WxButton22 = button(ID_WXBUTTON22, "Find", 6, 232, 42, 25, false, "WxButton22");
-  WxButton23 = button(ID_WXBUTTON23, "Substring", 193, 230, 53, 25, false, "WxButton23");
-  WxButton24 = button(ID_WXBUTTON24, "Length", 294, 229, 55, 25, false, "WxButton24");
-  WxButton25 = button(ID_WXBUTTON25, "Delay", 350, 229, 55, 25, false, "WxButton25");
-  WxCheckBox1 = checkBox(ID_WXCHECKBOX1, "Fast play", 3, 39, 65, 17, true, true, "WxCheckBox1");
-  WxButton26 = button(ID_WXBUTTON26, "Get database", 545, 252, 76, 25, false, "WxButton26");
-  WxButton27 = button(ID_WXBUTTON27, "lock on", 620, 253, 75, 25, false, "WxButton27");
-  WxStaticText2 = staticText(ID_WXSTATICTEXT2, "Lock on 0,0", 118, 42, "WxStaticText2");
-  WxButton28 = button(ID_WXBUTTON28, "windows", 5, 254, 49, 25, false, "WxButton28");
-  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, true, "WxButton29");
-  WxButton30 = button(ID_WXBUTTON30, "Playback", 93, 255, 59, 25, false, "WxButton30");
+// "Insert Command" with its chooser, and the hidden buttons that each insert
+// one template.
+void QuorixFrm::createTemplateControls() {
+  struct HiddenButton {
+    wxButton* QuorixFrm::*member;
+    wxWindowID id;
+    const char* label;
+    int x, y, w, h;
+    const char* name;
+  };
+  static const HiddenButton kHidden[] = {
+      {&QuorixFrm::WxButton3, ID_WXBUTTON3, "Click", 150, 255, 43, 25, "WxButton3"},
+      {&QuorixFrm::WxButton4, ID_WXBUTTON4, "Send Keys", 245, 229, 50, 25, "WxButton4"},
+      {&QuorixFrm::WxButton5, ID_WXBUTTON5, "Wait Pixel", 193, 255, 58, 25, "WxButton5"},
+      {&QuorixFrm::WxButton10, ID_WXBUTTON10, "Wait Pixels", 251, 255, 61, 25, "WxButton10"},
+      {&QuorixFrm::WxButton11, ID_WXBUTTON11, "Create Var", 314, 254, 60, 25, "WxButton11"},
+      {&QuorixFrm::WxButton12, ID_WXBUTTON12, "Set Var", 415, 253, 62, 25, "WxButton12"},
+      {&QuorixFrm::WxButton13, ID_WXBUTTON13, "Extract Text", 70, 155, 75, 25, "WxButton13"},
+      {&QuorixFrm::WxButton14, ID_WXBUTTON14, "If", 5, 205, 65, 25, "WxButton14"},
+      {&QuorixFrm::WxButton15, ID_WXBUTTON15, "Label", 5, 180, 65, 25, "WxButton15"},
+      {&QuorixFrm::WxButton16, ID_WXBUTTON16, "Goto Label", 70, 180, 75, 25, "WxButton16"},
+      {&QuorixFrm::WxButton17, ID_WXBUTTON17, "End If", 373, 253, 43, 25, "WxButton17"},
+      {&QuorixFrm::WxButton18, ID_WXBUTTON18, "SendkeysVar", 478, 251, 68, 25, "WxButton18"},
+      {&QuorixFrm::WxButton19, ID_WXBUTTON19, "Set text var", 6, 156, 65, 25, "WxButton19"},
+      {&QuorixFrm::WxButton20, ID_WXBUTTON20, "Set to Text", 65, 261, 75, 25, "WxButton20"},
+      {&QuorixFrm::WxButton21, ID_WXBUTTON21, "App activate", 48, 231, 72, 25, "WxButton21"},
+      {&QuorixFrm::WxButton22, ID_WXBUTTON22, "Find", 6, 232, 42, 25, "WxButton22"},
+      {&QuorixFrm::WxButton23, ID_WXBUTTON23, "Substring", 193, 230, 53, 25, "WxButton23"},
+      {&QuorixFrm::WxButton24, ID_WXBUTTON24, "Length", 294, 229, 55, 25, "WxButton24"},
+      {&QuorixFrm::WxButton25, ID_WXBUTTON25, "Delay", 350, 229, 55, 25, "WxButton25"},
+      {&QuorixFrm::WxButton26, ID_WXBUTTON26, "Get database", 545, 252, 76, 25, "WxButton26"},
+      {&QuorixFrm::WxButton27, ID_WXBUTTON27, "lock on", 620, 253, 75, 25, "WxButton27"},
+      {&QuorixFrm::WxButton28, ID_WXBUTTON28, "windows", 5, 254, 49, 25, "WxButton28"},
+  };
+  for (const HiddenButton& b : kHidden) this->*b.member = button(b.id, b.label, b.x, b.y, b.w, b.h, false, b.name);
   WxButton31 = button(ID_WXBUTTON31, "Insert Command", 2, 71, 89, 25, true, "WxButton31");
 
-  WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0, wxDefaultValidator,
-                           "WxEdit1");
-  applyFont(WxEdit1);
-
   wxArrayString choices;
-  for (const char* entry : {"click", "sendkeys", "sendkeysvar", "waitpixel", "waitpixels", "var", "setvar",
-                            "settextvar", "extract", "label", "goto", "if", "endif", "settotext", "appactivate",
-                            "find", "substring", "length", "delay", "getdatabase", "lockon"})
-    choices.Add(entry);
+  for (std::string_view entry : mv::chooserEntries()) choices.Add(wxString(entry.data(), entry.size()));
   WxChoice1 = new wxChoice(WxPanel1, ID_WXCHOICE1, wxPoint(3, 96), wxSize(145, 21), choices, 0,
                            wxDefaultValidator, "WxChoice1");
   WxChoice1->SetSelection(wxNOT_FOUND);
   applyFont(WxChoice1);
+}
+
+// Recording, playback, the speed field and the macro options panel.
+void QuorixFrm::createMacroControls() {
+  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, true, "WxButton29");
+  WxButton30 = button(ID_WXBUTTON30, "Playback", 93, 255, 59, 25, false, "WxButton30");
+  WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0, wxDefaultValidator,
+                           "WxEdit1");
+  applyFont(WxEdit1);
+  WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
 
   WxCheckBox2 = checkBox(ID_WXCHECKBOX2, "Show Macro options", 3, 54, 115, 17, true, false, "WxCheckBox2");
   WxStaticBox2 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX2, "Macro options", wxPoint(8, 71), wxSize(455, 77));
@@ -271,13 +310,21 @@ void QuorixFrm::CreateGUIControls() {
                          11, 101, 435, 17, false, true, "WxCheckBox4");
   WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
                          false, true, "WxCheckBox5");
-  WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
+}
+
+// The five help lines under the chooser, empty until an entry is picked.
+void QuorixFrm::createHelpLines() {
   WxStaticText4 = staticText(ID_WXSTATICTEXT4, "WxStaticText4", 5, 132, "WxStaticText4");
   WxStaticText5 = staticText(ID_WXSTATICTEXT5, "WxStaticText5", 5, 148, "WxStaticText5");
   WxStaticText6 = staticText(ID_WXSTATICTEXT6, "WxStaticText6", 5, 164, "WxStaticText6");
   WxStaticText7 = staticText(ID_WXSTATICTEXT7, "WxStaticText7", 5, 180, "WxStaticText7");
   WxStaticText8 = staticText(ID_WXSTATICTEXT8, "WxStaticText8", 5, 196, "WxStaticText8");
+  for (wxStaticText* help : {WxStaticText4, WxStaticText5, WxStaticText6, WxStaticText7, WxStaticText8})
+    help->SetLabel(wxEmptyString);
+}
 
+// The lookup database's two text dialogs and the two file dialogs.
+void QuorixFrm::createDialogs() {
   const long entryStyle = wxOK | wxCANCEL | wxCENTRE;
   WxTextEntryDialog1 = new wxTextEntryDialog(
       this,
@@ -290,14 +337,11 @@ void QuorixFrm::CreateGUIControls() {
       "Not found in database", wxEmptyString, entryStyle);
   WxOpenFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_OPEN,
                                        wxDefaultPosition, wxDefaultSize, "filedlg");
-
-  WxTimer1 = new wxTimer();
-  WxTimer1->SetOwner(this, ID_WXTIMER1);
-  WxTimer1->Start(100);
-
   WxSaveFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_SAVE,
                                        wxDefaultPosition, wxDefaultSize, "filedlg");
+}
 
+void QuorixFrm::createMenus() {
   WxMenuBar1 = new wxMenuBar();
   auto* fileMenu = new wxMenu();
   fileMenu->Append(ID_WXMENU_OPEN, "&Open\tCtrl+O");
@@ -312,28 +356,28 @@ void QuorixFrm::CreateGUIControls() {
   helpMenu->Append(ID_WXMENU_SENDKEY_TABLE, "Sendkey Table");
   WxMenuBar1->Append(helpMenu, "Help");
   SetMenuBar(WxMenuBar1);
+}
 
-  SetTitle("Macrovane");
-  SetIcon(wxNullIcon);
-  SetSize(8, 8, 710, 330);
-  Center();
+void QuorixFrm::attach(mv::AppCore& core) {
+  core_ = &core;
+  WxTimer1->Start(100);
 }
 
 QuorixFrm::~QuorixFrm() {
   // The timer is not a child window: stop it before its owner goes.
   WxTimer1->Stop();
   delete WxTimer1;
-  if (core_) core_->controls.cancelChainContinuation();
+  core_->controls.cancelChainContinuation();
   // The hidden dialogs are top-level windows too; the program ends with the frame.
   wxTheApp->ExitMainLoop();
 }
 
 void QuorixFrm::afterInterpreterTurn() {
-  if (core_ && core_->onTurnEnd) core_->onTurnEnd();
+  if (core_->onTurnEnd) core_->onTurnEnd();
 }
 
 void QuorixFrm::OnClose(wxCloseEvent&) {
-  if (core_) core_->desktop->stopRecordHook();
+  core_->desktop->stopRecordHook();
   Destroy();
 }
 
@@ -342,58 +386,56 @@ void QuorixFrm::Mnuexit1007Click(wxCommandEvent&) {
 }
 
 void QuorixFrm::WxTimer1Timer(wxTimerEvent&) {
-  if (!core_) return;
   core_->interpreter.tick();
   afterInterpreterTurn();
 }
 
 void QuorixFrm::continueChain() {
-  if (!core_) return;
   core_->interpreter.continueChain();
   afterInterpreterTurn();
 }
 
 void QuorixFrm::WxButton1Click(wxCommandEvent&) {
-  if (core_) core_->interpreter.run();
+  core_->interpreter.run();
 }
 void QuorixFrm::WxButton7Click(wxCommandEvent&) {
-  if (core_) core_->interpreter.runFrom();
+  core_->interpreter.runFrom();
 }
 void QuorixFrm::WxButton2Click(wxCommandEvent&) {
-  if (core_) core_->interpreter.stop();
+  core_->interpreter.stop();
 }
 
 void QuorixFrm::WxListBox1Selected(wxCommandEvent&) {
-  if (core_) core_->editor.stepSelected();
+  core_->editor.stepSelected();
 }
 void QuorixFrm::WxMemo1Updated(wxCommandEvent&) {
-  if (core_) core_->editor.writeBack();
+  core_->editor.writeBack();
 }
 void QuorixFrm::WxButton6Click(wxCommandEvent&) {
-  if (core_) core_->editor.deleteStep();
+  core_->editor.deleteStep();
 }
 void QuorixFrm::WxButton8Click(wxCommandEvent&) {
-  if (core_) core_->editor.moveUp();
+  core_->editor.moveUp();
 }
 void QuorixFrm::WxButton9Click(wxCommandEvent&) {
-  if (core_) core_->editor.moveDown();
+  core_->editor.moveDown();
 }
 void QuorixFrm::WxstaticClick(wxCommandEvent&) {
-  if (core_) core_->editor.newScript();
+  core_->editor.newScript();
 }
 
 void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) {
-  if (core_) core_->files.open();
+  core_->files.open();
 }
 void QuorixFrm::Mnusave1005Click(wxCommandEvent&) {
-  if (core_) core_->files.save();
+  core_->files.save();
 }
 
 // Fast play reads the check box itself at the end of every step.
 void QuorixFrm::WxCheckBox1Click(wxCommandEvent&) {}
 
 void QuorixFrm::WxChoice1Selected(wxCommandEvent&) {
-  if (core_) core_->templates.showHelp(chooserText());
+  core_->templates.showHelp(chooserText());
 }
 // The chooser needs no update-UI work.
 void QuorixFrm::WxChoice1UpdateUI(wxUpdateUIEvent&) {}
@@ -404,7 +446,7 @@ std::string QuorixFrm::chooserText() const {
 }
 
 void QuorixFrm::insertTemplate(const std::string& entry, bool keepStatus) {
-  if (core_) core_->templates.insertTemplate(entry, keepStatus);
+  core_->templates.insertTemplate(entry, keepStatus);
 }
 
 // The hidden template buttons, each the template of one chooser entry.
@@ -431,13 +473,13 @@ void QuorixFrm::WxButton26Click(wxCommandEvent&) { insertTemplate("getdatabase")
 void QuorixFrm::WxButton27Click(wxCommandEvent&) { insertTemplate("lockon"); }
 
 void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) {
-  if (core_) core_->controls.messageBox("About", mv::aboutText());
+  core_->controls.messageBox("About", mv::aboutText());
 }
 void QuorixFrm::Mnusubmenuitem81053Click(wxCommandEvent&) {
-  if (core_) core_->controls.messageBox("About", mv::sendkeyCommandsText());
+  core_->controls.messageBox("About", mv::sendkeyCommandsText());
 }
 void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
-  if (core_) core_->controls.messageBox("About", mv::sendkeyTableText());
+  core_->controls.messageBox("About", mv::sendkeyTableText());
 }
 
 // GTK hands keys to the focused child, never to the frame itself: the frame's
@@ -453,10 +495,10 @@ void QuorixFrm::OnCharHook(wxKeyEvent& event) {
 
 // Keys that reach the frame itself (not the editor): Insert captures.
 void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) {
-  if (core_ && event.GetKeyCode() == WXK_INSERT) core_->capture.captureOnInsert();
+  if (event.GetKeyCode() == WXK_INSERT) core_->capture.captureOnInsert();
 }
 void QuorixFrm::WxButton28Click(wxCommandEvent&) {
-  if (core_) core_->capture.listWindows();
+  core_->capture.listWindows();
 }
 
 // Handlers of features still to come: bound, doing nothing yet.

@@ -31,8 +31,9 @@ class QuorixFrm : public wxFrame {
             long style = wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxSTAY_ON_TOP);
   ~QuorixFrm() override;
 
-  // Connects the window to the core once both exist.
-  void attach(mv::AppCore* core) { core_ = core; }
+  // Connects the window to the core once both exist, and starts the timer:
+  // every handler may use the core from then on.
+  void attach(mv::AppCore& core);
   // Goes on with a Fast play chain after the event loop had its turn.
   void continueChain();
 
@@ -41,6 +42,14 @@ class QuorixFrm : public wxFrame {
   DECLARE_EVENT_TABLE()
 
   void CreateGUIControls();
+  void createRunControls();
+  void createScriptArea();
+  void createVariableArea();
+  void createTemplateControls();
+  void createMacroControls();
+  void createHelpLines();
+  void createDialogs();
+  void createMenus();
   wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
                    const wxString& name);
   wxCheckBox* checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,

@@ -1,4 +1,5 @@
-// The template and help tables, and inserting a template at the selection.
+// The chooser's table of templates, hints and help lines, and inserting a
+// template at the selection.
 #include "script/command_templates.h"
 
 #include <array>
@@ -21,85 +22,70 @@ enum class After {
   Square,      // waitpixels 2
 };
 
-struct Template {
+// One chooser entry: the step its template inserts, the hint the status
+// line shows (null: it stays as it is), what the insertion arms, and the
+// help lines shown when the entry is picked.
+struct Entry {
   std::string_view entry;
   std::string_view step;
-  const char* hint;  // null: the status line stays as it is
+  const char* hint;
   After after;
+  std::array<const char*, 5> help;
 };
 
-const std::array<Template, 21> kTemplates = {{
-    {"click", "click({DELAY=50}{MOUSE 0 0}{LEFTMOUSEDOWN}{LEFTMOUSEUP})", nullptr, After::Point},
-    {"sendkeys", "sendkeys()", "", After::Editor},
-    {"sendkeysvar", "sendkeysvar()", "", After::Editor},
-    {"waitpixel", "waitpixel(0,0,c0,0,0)", nullptr, After::Pixel},
-    {"waitpixels", "waitpixels(0,0,0,0c0,0,0)", nullptr, After::PixelBox},
-    {"var", "var()", "type the variable name and you can also set it with =value", After::Editor},
-    {"setvar", "setvar()", "Set a variable to a numeric expression  eg a=1+2*c", After::Editor},
-    {"settextvar", "settextvar()", "Set a variable to a text varible eg a=b+c", After::Editor},
-    {"extract", "extract()", "extract(variable,beforetext,aftertext)", After::Editor},
-    {"label", ":()", "", After::Editor},
-    {"goto", "goto()", "", After::Editor},
-    {"if", "if()", "", After::Editor},
-    {"endif", ":endif", "", After::Editor},
-    {"settotext", "settotext()", "Set a variable to some text eg a=hello", After::Editor},
-    {"appactivate", "sendkeys({appactivate Notepad})", "", After::Editor},
-    {"find", "find()",
-     "find(intovar,pos,searchfor,intext,case sensititve(1 or 0 def=1),(foreward1 back0 def=1))", After::Editor},
-    {"substring", "substring()", "substring(intovar,fromvar,leftpos,rightpos))", After::Editor},
-    {"length", "length()", "length(intovar,checklengthofvar)", After::Editor},
-    {"delay", "delay()", "write in how many miliseconds to delay", After::Editor},
-    {"getdatabase", "getdbase()", "text lengths,search var,dbase name eg 30,30,a,c:\\mydb.txt", After::Editor},
-    {"lockon", "lockon(x,1)", nullptr, After::Square},
-}};
-
-struct Help {
-  std::string_view entry;
-  std::array<const char*, 5> lines;
-};
-
-const std::array<Help, 21> kHelp = {{
-    {"click", {"The Click command will cause", "the mouse to be clicked", "at the specified location", "", ""}},
-    {"sendkeys", {"sendkeys simulates keypresses", "for example sendkeys(hello)", "is as if you had typed hello", "", ""}},
-    {"sendkeysvar", {"Sendkeysvar sends the", "value of one of your", "variables as keystrokes", "", ""}},
-    {"waitpixel", {"pause running until a", "pixel matches a certain", "colour", "", ""}},
-    {"waitpixels", {"pause running until a box", "of pixels match a picture", "", "", ""}},
-    {"var", {"using var you can create a", "variable that can hold a value", "eg var(mynumber = 7)", "", ""}},
-    {"setvar",
-     {"setvar sets the value of a", "previously created variable", "eg setvar(mynumber = 3)",
-      "or setvar(myvar = myvar+1)", "*=multiply /=divide"}},
-    {"settextvar",
-     {"settextvar sets the value of a", "variable to the value of a", "variable that is text eg.",
-      "settextvar(name1 = name2)", ""}},
-    {"extract", {"extract takes a text variable", "and strips off text before and", "after certain text", "", ""}},
-    {"label", {"Once you have created a", "label you may use the goto", "command to jump to that label", "", ""}},
-    {"goto", {"goto will cause execution of", "the script to jump to the label", "you specify", "", ""}},
-    {"if", {"If will execute all following", "commands until endif is called", "for example if(myvar > 3)", "", ""}},
-    {"endif",
-     {"once an if command has been used", "if the exprssion was true all", "coomands will be run until endif", "",
-      ""}},
-    {"settotext", {"sets a variable to a text value", "for example", "settotext(name = james)", "", ""}},
-    {"appactivate",
-     {"if you have an application", "running you can use appactivate", "to bring it to the front of", "the screen",
-      ""}},
-    {"find", {"find will give you the text", "position of specified text", "", "", ""}},
-    {"substring", {"substring is used to to cut a", "string of text down to a", "specific part", "", ""}},
-    {"length", {"length will let you know how", "long a string of text is", "", "", ""}},
-    {"delay", {"delay will pause execution for", "the specified number of", "milliseconds", "", ""}},
-    {"getdatabase",
+// In the chooser's order.
+const std::array<Entry, 21> kEntries = {{
+    {"click", "click({DELAY=50}{MOUSE 0 0}{LEFTMOUSEDOWN}{LEFTMOUSEUP})", nullptr, After::Point,
+     {"The Click command will cause", "the mouse to be clicked", "at the specified location", "", ""}},
+    {"sendkeys", "sendkeys()", "", After::Editor,
+     {"sendkeys simulates keypresses", "for example sendkeys(hello)", "is as if you had typed hello", "", ""}},
+    {"sendkeysvar", "sendkeysvar()", "", After::Editor,
+     {"Sendkeysvar sends the", "value of one of your", "variables as keystrokes", "", ""}},
+    {"waitpixel", "waitpixel(0,0,c0,0,0)", nullptr, After::Pixel,
+     {"pause running until a", "pixel matches a certain", "colour", "", ""}},
+    {"waitpixels", "waitpixels(0,0,0,0c0,0,0)", nullptr, After::PixelBox,
+     {"pause running until a box", "of pixels match a picture", "", "", ""}},
+    {"var", "var()", "type the variable name and you can also set it with =value", After::Editor,
+     {"using var you can create a", "variable that can hold a value", "eg var(mynumber = 7)", "", ""}},
+    {"setvar", "setvar()", "Set a variable to a numeric expression  eg a=1+2*c", After::Editor,
+     {"setvar sets the value of a", "previously created variable", "eg setvar(mynumber = 3)", "or setvar(myvar = myvar+1)", "*=multiply /=divide"}},
+    {"settextvar", "settextvar()", "Set a variable to a text varible eg a=b+c", After::Editor,
+     {"settextvar sets the value of a", "variable to the value of a", "variable that is text eg.", "settextvar(name1 = name2)", ""}},
+    {"extract", "extract()", "extract(variable,beforetext,aftertext)", After::Editor,
+     {"extract takes a text variable", "and strips off text before and", "after certain text", "", ""}},
+    {"label", ":()", "", After::Editor,
+     {"Once you have created a", "label you may use the goto", "command to jump to that label", "", ""}},
+    {"goto", "goto()", "", After::Editor,
+     {"goto will cause execution of", "the script to jump to the label", "you specify", "", ""}},
+    {"if", "if()", "", After::Editor,
+     {"If will execute all following", "commands until endif is called", "for example if(myvar > 3)", "", ""}},
+    {"endif", ":endif", "", After::Editor,
+     {"once an if command has been used", "if the exprssion was true all", "coomands will be run until endif", "", ""}},
+    {"settotext", "settotext()", "Set a variable to some text eg a=hello", After::Editor,
+     {"sets a variable to a text value", "for example", "settotext(name = james)", "", ""}},
+    {"appactivate", "sendkeys({appactivate Notepad})", "", After::Editor,
+     {"if you have an application", "running you can use appactivate", "to bring it to the front of", "the screen", ""}},
+    {"find", "find()", "find(intovar,pos,searchfor,intext,case sensititve(1 or 0 def=1),(foreward1 back0 def=1))", After::Editor,
+     {"find will give you the text", "position of specified text", "", "", ""}},
+    {"substring", "substring()", "substring(intovar,fromvar,leftpos,rightpos))", After::Editor,
+     {"substring is used to to cut a", "string of text down to a", "specific part", "", ""}},
+    {"length", "length()", "length(intovar,checklengthofvar)", After::Editor,
+     {"length will let you know how", "long a string of text is", "", "", ""}},
+    {"delay", "delay()", "write in how many miliseconds to delay", After::Editor,
+     {"delay will pause execution for", "the specified number of", "milliseconds", "", ""}},
+    {"getdatabase", "getdbase()", "text lengths,search var,dbase name eg 30,30,a,c:\\mydb.txt", After::Editor,
      {"getdatabase will create a ", "database if one does not exist", "or retrive values from one", "that does", ""}},
-    {"lockon",
-     {"if you have a problem where a", "window is never in the same place", "you can use lockon to search the",
-      "screen for it then all future", "mouse clicks will be offset"}},
+    {"lockon", "lockon(x,1)", nullptr, After::Square,
+     {"if you have a problem where a", "window is never in the same place", "you can use lockon to search the", "screen for it then all future", "mouse clicks will be offset"}},
 }};
 
 }  // namespace
 
-const char* const kChooserEntries[21] = {"click",     "sendkeys", "sendkeysvar", "waitpixel",   "waitpixels",
-                                         "var",       "setvar",   "settextvar",  "extract",     "label",
-                                         "goto",      "if",       "endif",       "settotext",   "appactivate",
-                                         "find",      "substring", "length",     "delay",       "getdatabase",
-                                         "lockon"};
+std::vector<std::string_view> chooserEntries() {
+  std::vector<std::string_view> names;
+  for (const Entry& e : kEntries) names.push_back(e.entry);
+  return names;
+}
 
 void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus) {
   ListControl& script = controls_.scriptList();
@@ -107,7 +93,7 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
   if (pos <= 0) pos = 1;
 
   bool armed = false;
-  for (const Template& t : kTemplates) {
+  for (const Entry& t : kEntries) {
     if (t.entry != entry) continue;
     editor_.insertAtSelection(std::string(t.step));
     if (t.hint && !keepStatus) controls_.setStatus(t.hint);
@@ -144,10 +130,10 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
 
 void CommandTemplates::showHelp(const std::string& entry) {
   controls_.setHelpLine(4, "");
-  for (const Help& h : kHelp) {
+  for (const Entry& h : kEntries) {
     if (h.entry != entry) continue;
-    for (int i = 0; i < 4; ++i) controls_.setHelpLine(i, h.lines[i]);
-    if (entry == "setvar" || entry == "lockon") controls_.setHelpLine(4, h.lines[4]);
+    for (int i = 0; i < 4; ++i) controls_.setHelpLine(i, h.help[i]);
+    if (entry == "setvar" || entry == "lockon") controls_.setHelpLine(4, h.help[4]);
     return;
   }
   for (int i = 0; i < 4; ++i) controls_.setHelpLine(i, "");
@@ -212,7 +198,14 @@ std::string sendkeyTableText() {
       {"PAGE UP", "{PGUP}"}, {"PRINT SCREEN", "{PRTSC} (reserved for future use)"}, {"RIGHT ARROW", "{RIGHT}"},
       {"SCROLL LOCK", "{SCROLL}"}, {"TAB", "{TAB}"}, {"UP ARROW", "{UP}"},
   };
-  for (int f = 1; f <= 16; ++f) rows.push_back({"F" + std::to_string(f), "{F" + std::to_string(f) + "}"});
+  for (int f = 1; f <= 16; ++f) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "F" + text.
+    std::string key = "F";
+    key += std::to_string(f);
+    std::string token = "{";
+    token.append(key).append("}");
+    rows.push_back({key, token});
+  }
   const std::vector<Row> keypad = {{"Keypad add", "{ADD}"},
                                    {"Keypad subtract", "{SUBTRACT}"},
                                    {"Keypad multiply", "{MULTIPLY}"},

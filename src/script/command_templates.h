@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "interpreter/controls.h"
 #include "interpreter/program_state.h"
@@ -29,7 +31,7 @@ class CommandTemplates {
 };
 
 // The chooser's entries, in order.
-extern const char* const kChooserEntries[21];
+std::vector<std::string_view> chooserEntries();
 
 std::string aboutText();
 std::string sendkeyCommandsText();

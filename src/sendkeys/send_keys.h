@@ -33,11 +33,7 @@ struct WindowSearch {
 // complete SendKeys call leaves no modifier held.
 class CSendKeys {
  public:
-  // Modifier bits of a key word (virtual key in the low byte).
-  static constexpr std::uint16_t VKKEYSCANSHIFTONE = kKeyWordShift << 8;
-  static constexpr std::uint16_t VKKEYSCANCTRLONE = kKeyWordCtrl << 8;
-  static constexpr std::uint16_t VKKEYSCANALTONE = kKeyWordAlt << 8;
-  static constexpr std::uint16_t VKKEYSCANLEVEL3ONE = kKeyWordLevel3 << 8;  // AltGr level, held as VK_RMENU
+  // The key word of no key (modifier bits of key words: kKeyWord*).
   static constexpr std::uint16_t INVALIDKEY = kNoKey;
   // A brace token this long or longer is refused.
   static constexpr std::size_t kTokenBufferSize = 300;

@@ -32,94 +32,94 @@ void expectLong(std::initializer_list<IntCase> cases) {
 
 TEST(IntegerEvaluation, ArithmeticTruncatesAndWraps) {
   expectLong({
-      {"7/2", 0, 3},
-      {"(0-7)/2", 0, -3},
-      {"7\\2", 0, 3},
-      {"(0-7)%3", 0, -1},
-      {"7%(0-3)", 0, 1},
-      {"7 % 4 * 2", 0, 7},
-      {"2147483647+1", 0, kMin},
-      {"0-2147483647-2", 0, 2147483647},
-      {"65537*65537", 0, 131073},
-      {"-2147483648", 0, kMin},
-      {"2 - -1", 0, 1},
-      {"2 * -3", 0, -3},
-      {"-5", 0, -5},
-      {"(0-2147483647-1)%(0-1)", 0, 0},
+      {"7/2", Ev::kOk, 3},
+      {"(0-7)/2", Ev::kOk, -3},
+      {"7\\2", Ev::kOk, 3},
+      {"(0-7)%3", Ev::kOk, -1},
+      {"7%(0-3)", Ev::kOk, 1},
+      {"7 % 4 * 2", Ev::kOk, 7},
+      {"2147483647+1", Ev::kOk, kMin},
+      {"0-2147483647-2", Ev::kOk, 2147483647},
+      {"65537*65537", Ev::kOk, 131073},
+      {"-2147483648", Ev::kOk, kMin},
+      {"2 - -1", Ev::kOk, 1},
+      {"2 * -3", Ev::kOk, -3},
+      {"-5", Ev::kOk, -5},
+      {"(0-2147483647-1)%(0-1)", Ev::kOk, 0},
   });
 }
 
 TEST(IntegerEvaluation, ShiftsUseTheLowFiveBitsOfTheCount) {
   expectLong({
-      {"1 << 2 + 1", 0, 5},
-      {"1 << 33", 0, 2},
-      {"1 << 31", 0, kMin},
-      {"1 << (0-1)", 0, kMin},
-      {"(0-8) >> 1", 0, -4},
-      {"(0-1) >> 40", 0, -1},
+      {"1 << 2 + 1", Ev::kOk, 5},
+      {"1 << 33", Ev::kOk, 2},
+      {"1 << 31", Ev::kOk, kMin},
+      {"1 << (0-1)", Ev::kOk, kMin},
+      {"(0-8) >> 1", Ev::kOk, -4},
+      {"(0-1) >> 40", Ev::kOk, -1},
   });
 }
 
 TEST(IntegerEvaluation, BitwiseLogicalAndComparisonOperators) {
   expectLong({
-      {"6 & 3", 0, 2},
-      {"6 | 3", 0, 7},
-      {"6 ^ 3", 0, 5},
-      {"6 !& 3", 0, -3},
-      {"6 !| 3", 0, -8},
-      {"2 && 0", 0, 0},
-      {"2 || 0", 0, 1},
-      {"0 || 0", 0, 0},
-      {"2 == 2 && 3 == 3", 0, 0},  // (2 == (2 && 3)) == 3
-      {"3 > 2 > 0", 0, 1},
-      {"(0-1) < 0", 0, 1},
-      {"2 >= 2", 0, 1},
-      {"3 <= 2", 0, 0},
-      {"1 != 2", 0, 1},
+      {"6 & 3", Ev::kOk, 2},
+      {"6 | 3", Ev::kOk, 7},
+      {"6 ^ 3", Ev::kOk, 5},
+      {"6 !& 3", Ev::kOk, -3},
+      {"6 !| 3", Ev::kOk, -8},
+      {"2 && 0", Ev::kOk, 0},
+      {"2 || 0", Ev::kOk, 1},
+      {"0 || 0", Ev::kOk, 0},
+      {"2 == 2 && 3 == 3", Ev::kOk, 0},  // (2 == (2 && 3)) == 3
+      {"3 > 2 > 0", Ev::kOk, 1},
+      {"(0-1) < 0", Ev::kOk, 1},
+      {"2 >= 2", Ev::kOk, 1},
+      {"3 <= 2", Ev::kOk, 0},
+      {"1 != 2", Ev::kOk, 1},
   });
 }
 
 TEST(IntegerEvaluation, NumberTokensAreDecimalsTruncatedToThirtyTwoBits) {
   expectLong({
-      {"2.9 + 1", 0, 3},
-      {".5", 0, 0},
-      {"5.", 0, 5},
-      {"2.5E3", 0, 2500},
-      {"1e5", 0, 100000},
-      {"2147483647", 0, 2147483647},
-      {"3000000000", 0, kMin},
-      {"1e10", 0, kMin},
-      {"1e400", 0, kMin},
-      {"000000000000000000000000000000042", 0, 42},
-      {"1.2.3", 3, kUntouched},
-      {"1e", 3, kUntouched},
-      {"1e-5", 3, kUntouched},
-      {"0x1F", 3, kUntouched},
-      {"x+1", 3, kUntouched},
-      {".", 3, kUntouched},
-      {".e5", 3, kUntouched},
-      {"1e5.0", 3, kUntouched},
+      {"2.9 + 1", Ev::kOk, 3},
+      {".5", Ev::kOk, 0},
+      {"5.", Ev::kOk, 5},
+      {"2.5E3", Ev::kOk, 2500},
+      {"1e5", Ev::kOk, 100000},
+      {"2147483647", Ev::kOk, 2147483647},
+      {"3000000000", Ev::kOk, kMin},
+      {"1e10", Ev::kOk, kMin},
+      {"1e400", Ev::kOk, kMin},
+      {"000000000000000000000000000000042", Ev::kOk, 42},
+      {"1.2.3", Ev::kBadToken, kUntouched},
+      {"1e", Ev::kBadToken, kUntouched},
+      {"1e-5", Ev::kBadToken, kUntouched},
+      {"0x1F", Ev::kBadToken, kUntouched},
+      {"x+1", Ev::kBadToken, kUntouched},
+      {".", Ev::kBadToken, kUntouched},
+      {".e5", Ev::kBadToken, kUntouched},
+      {"1e5.0", Ev::kBadToken, kUntouched},
   });
 }
 
 TEST(IntegerEvaluation, EveryFailureHasItsCode) {
   expectLong({
-      {"1 2", 4, 2},
-      {"3(4)", 4, 4},
-      {"1 +", 1, kUntouched},
-      {"+", 1, kUntouched},
-      {"(1+2", 1, kUntouched},
-      {"1+2)", 1, kUntouched},
-      {"2*-3", 3, kUntouched},
-      {"3 # 4", 3, kUntouched},
-      {"", 5, kUntouched},
-      {"  \t", 5, kUntouched},
-      {"()", 5, kUntouched},
-      {"1/0", 6, kUntouched},
-      {"1\\0", 6, kUntouched},
-      {"1%0", 6, kUntouched},
-      {"(0-2147483647-1)/(0-1)", 6, kUntouched},
-      {"-2147483648/(0-1)", 6, kUntouched},
+      {"1 2", Ev::kExtraOperands, 2},
+      {"3(4)", Ev::kExtraOperands, 4},
+      {"1 +", Ev::kUnbalanced, kUntouched},
+      {"+", Ev::kUnbalanced, kUntouched},
+      {"(1+2", Ev::kUnbalanced, kUntouched},
+      {"1+2)", Ev::kUnbalanced, kUntouched},
+      {"2*-3", Ev::kBadToken, kUntouched},
+      {"3 # 4", Ev::kBadToken, kUntouched},
+      {"", Ev::kNoValue, kUntouched},
+      {"  \t", Ev::kNoValue, kUntouched},
+      {"()", Ev::kNoValue, kUntouched},
+      {"1/0", Ev::kBadIntegerDivision, kUntouched},
+      {"1\\0", Ev::kBadIntegerDivision, kUntouched},
+      {"1%0", Ev::kBadIntegerDivision, kUntouched},
+      {"(0-2147483647-1)/(0-1)", Ev::kBadIntegerDivision, kUntouched},
+      {"-2147483648/(0-1)", Ev::kBadIntegerDivision, kUntouched},
   });
 }
 
@@ -147,53 +147,53 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(RealEvaluation, ArithmeticIsIeeeDouble) {
   expectDouble({
-      {"7.0/2", 0, 3.5},
-      {"1.5+1.5", 0, 3.0},
-      {"0.5*4", 0, 2.0},
-      {"2.9 + 1", 0, 3.9},
-      {"1.0/0", 0, kInf},
-      {"0.0-1.0/0", 0, -kInf},
-      {"0.0/0", 0, kNaN},
-      {"1e400", 0, kInf},
-      {"2147483647.0+1", 0, 2147483648.0},
+      {"7.0/2", Ev::kOk, 3.5},
+      {"1.5+1.5", Ev::kOk, 3.0},
+      {"0.5*4", Ev::kOk, 2.0},
+      {"2.9 + 1", Ev::kOk, 3.9},
+      {"1.0/0", Ev::kOk, kInf},
+      {"0.0-1.0/0", Ev::kOk, -kInf},
+      {"0.0/0", Ev::kOk, kNaN},
+      {"1e400", Ev::kOk, kInf},
+      {"2147483647.0+1", Ev::kOk, 2147483648.0},
   });
 }
 
 TEST(RealEvaluation, IntegerOnlyOperatorsTruncateTheirOperands) {
   expectDouble({
-      {"7.0\\2", 0, 3.0},
-      {"7.9 % 2.5", 0, 1.0},
-      {"5.5 & 3", 0, 1.0},
-      {"1.0 \\ 0", 0, kMin},
-      {"0.0 \\ 0", 0, kMin},
-      {"3000000000.0 | 0", 0, kMin},
-      {"1.5 << 31", 0, kMin},
-      {"2.5 % 0.5", 6, kUntouched},
-      {"1.0 / 0 % 3", 0, -2},  // infinity truncates to -2147483648
+      {"7.0\\2", Ev::kOk, 3.0},
+      {"7.9 % 2.5", Ev::kOk, 1.0},
+      {"5.5 & 3", Ev::kOk, 1.0},
+      {"1.0 \\ 0", Ev::kOk, kMin},
+      {"0.0 \\ 0", Ev::kOk, kMin},
+      {"3000000000.0 | 0", Ev::kOk, kMin},
+      {"1.5 << 31", Ev::kOk, kMin},
+      {"2.5 % 0.5", Ev::kBadIntegerDivision, kUntouched},
+      {"1.0 / 0 % 3", Ev::kOk, -2},  // infinity truncates to -2147483648
   });
 }
 
 TEST(RealEvaluation, LogicAndComparisonsYieldOneOrZero) {
   expectDouble({
-      {"0.5 < 1", 0, 1.0},
-      {"0.5 && 1", 0, 1.0},
-      {"0.0 || 0", 0, 0.0},
-      {"0.0/0 == 0.0/0", 0, 0.0},
-      {"0.0/0 != 0.0/0", 0, 1.0},
-      {"0.0/0 < 1", 0, 0.0},
-      {"0.0/0 >= 1", 0, 0.0},
-      {"0.0/0 && 1", 0, 1.0},
-      {"0.0/0 || 0", 0, 1.0},
+      {"0.5 < 1", Ev::kOk, 1.0},
+      {"0.5 && 1", Ev::kOk, 1.0},
+      {"0.0 || 0", Ev::kOk, 0.0},
+      {"0.0/0 == 0.0/0", Ev::kOk, 0.0},
+      {"0.0/0 != 0.0/0", Ev::kOk, 1.0},
+      {"0.0/0 < 1", Ev::kOk, 0.0},
+      {"0.0/0 >= 1", Ev::kOk, 0.0},
+      {"0.0/0 && 1", Ev::kOk, 1.0},
+      {"0.0/0 || 0", Ev::kOk, 1.0},
   });
 }
 
 TEST(RealEvaluation, FailuresMatchTheIntegerInstantiation) {
   expectDouble({
-      {"1.0 2", 4, 2.0},
-      {"1.0 +", 1, kUntouched},
-      {"1.2.3", 3, kUntouched},
-      {"()", 5, kUntouched},
-      {"(1.0", 1, kUntouched},
+      {"1.0 2", Ev::kExtraOperands, 2.0},
+      {"1.0 +", Ev::kUnbalanced, kUntouched},
+      {"1.2.3", Ev::kBadToken, kUntouched},
+      {"()", Ev::kNoValue, kUntouched},
+      {"(1.0", Ev::kUnbalanced, kUntouched},
   });
 }
 

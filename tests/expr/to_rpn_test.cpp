@@ -28,70 +28,70 @@ void expectConversions(std::initializer_list<RpnCase> cases) {
 
 TEST(ToRpn, OrdersOperatorsByTheirOwnPrecedenceTable) {
   expectConversions({
-      {"1+2*3", 0, " 1 2 3 * +"},
-      {"(1+2)*3", 0, " 1 2 + 3 *"},
-      {"8-3-2", 0, " 8 3 - 2 -"},
-      {"2^3^1", 0, " 2 3 ^ 1 ^"},
-      {"1 << 2 + 1", 0, " 1 2 << 1 +"},
-      {"7 % 4 * 2", 0, " 7 4 2 * %"},
-      {"2 == 2 && 3 == 3", 0, " 2 2 3 && == 3 =="},
-      {"1 | 2 || 3", 0, " 1 2 | 3 ||"},
-      {"6 !& 3 !| 1", 0, " 6 3 !& 1 !|"},
-      {"1 != 2", 0, " 1 2 !="},
-      {"1<2>=3<=4>5", 0, " 1 2 < 3 >= 4 <= 5 >"},
-      {"9\\2/3", 0, " 9 2 \\ 3 /"},
+      {"1+2*3", Ev::kOk, " 1 2 3 * +"},
+      {"(1+2)*3", Ev::kOk, " 1 2 + 3 *"},
+      {"8-3-2", Ev::kOk, " 8 3 - 2 -"},
+      {"2^3^1", Ev::kOk, " 2 3 ^ 1 ^"},
+      {"1 << 2 + 1", Ev::kOk, " 1 2 << 1 +"},
+      {"7 % 4 * 2", Ev::kOk, " 7 4 2 * %"},
+      {"2 == 2 && 3 == 3", Ev::kOk, " 2 2 3 && == 3 =="},
+      {"1 | 2 || 3", Ev::kOk, " 1 2 | 3 ||"},
+      {"6 !& 3 !| 1", Ev::kOk, " 6 3 !& 1 !|"},
+      {"1 != 2", Ev::kOk, " 1 2 !="},
+      {"1<2>=3<=4>5", Ev::kOk, " 1 2 < 3 >= 4 <= 5 >"},
+      {"9\\2/3", Ev::kOk, " 9 2 \\ 3 /"},
   });
 }
 
 TEST(ToRpn, InsertsZeroBeforeAnOperatorWithNoLeftOperand) {
   expectConversions({
-      {"-5", 0, " 0 5 -"},
-      {"(-5)", 0, " 0 5 -"},
-      {"2*(-3)", 0, " 2 0 3 - *"},
-      {"2 * -3", 0, " 2 0 * 3 -"},
-      {"2 - -1", 0, " 2 0 - 1 -"},
-      {"*5", 0, " 0 5 *"},
-      {"(1)-2", 0, " 1 2 -"},  // parentheses do not reset the last token
+      {"-5", Ev::kOk, " 0 5 -"},
+      {"(-5)", Ev::kOk, " 0 5 -"},
+      {"2*(-3)", Ev::kOk, " 2 0 3 - *"},
+      {"2 * -3", Ev::kOk, " 2 0 * 3 -"},
+      {"2 - -1", Ev::kOk, " 2 0 - 1 -"},
+      {"*5", Ev::kOk, " 0 5 *"},
+      {"(1)-2", Ev::kOk, " 1 2 -"},  // parentheses do not reset the last token
   });
 }
 
 TEST(ToRpn, ReadsOperatorsByMaximalMunch) {
   expectConversions({
-      {"2*-3", 3, ""},
-      {"1<-1", 3, ""},
-      {"5--3", 3, ""},
-      {"1 <> 2", 3, ""},
-      {"1 = 2", 3, ""},
-      {"< =", 3, ""},
-      {"1 <=- 2", 3, ""},
-      {"1<=2", 0, " 1 2 <="},
-      {"1 &&& 2", 3, ""},
+      {"2*-3", Ev::kBadToken, ""},
+      {"1<-1", Ev::kBadToken, ""},
+      {"5--3", Ev::kBadToken, ""},
+      {"1 <> 2", Ev::kBadToken, ""},
+      {"1 = 2", Ev::kBadToken, ""},
+      {"< =", Ev::kBadToken, ""},
+      {"1 <=- 2", Ev::kBadToken, ""},
+      {"1<=2", Ev::kOk, " 1 2 <="},
+      {"1 &&& 2", Ev::kBadToken, ""},
   });
 }
 
 TEST(ToRpn, KeepsWordRunsWholeForTheEvaluatorToJudge) {
   expectConversions({
-      {"1.2.3", 0, " 1.2.3"},
-      {"abc+1e5", 0, " abc 1e5 +"},
-      {"1e-5", 0, " 1e 5 -"},
-      {"3(4)", 0, " 3 4"},
-      {"1 2", 0, " 1 2"},
-      {"1\t+\n2\r\v\f", 0, " 1 2 +"},
+      {"1.2.3", Ev::kOk, " 1.2.3"},
+      {"abc+1e5", Ev::kOk, " abc 1e5 +"},
+      {"1e-5", Ev::kOk, " 1e 5 -"},
+      {"3(4)", Ev::kOk, " 3 4"},
+      {"1 2", Ev::kOk, " 1 2"},
+      {"1\t+\n2\r\v\f", Ev::kOk, " 1 2 +"},
   });
 }
 
 TEST(ToRpn, ReportsUnbalancedParenthesesAndStrayCharacters) {
   expectConversions({
-      {"", 0, ""},
-      {"   ", 0, ""},
-      {"()", 0, ""},
-      {"(1+2", 1, ""},
-      {"1+2)", 1, ""},
-      {")(", 1, ""},
-      {"3 # 4", 3, ""},
-      {"1 _ 2", 3, ""},
-      {"1 \xC3\xA4 2", 3, ""},
-      {"1,5", 3, ""},
+      {"", Ev::kOk, ""},
+      {"   ", Ev::kOk, ""},
+      {"()", Ev::kOk, ""},
+      {"(1+2", Ev::kUnbalanced, ""},
+      {"1+2)", Ev::kUnbalanced, ""},
+      {")(", Ev::kUnbalanced, ""},
+      {"3 # 4", Ev::kBadToken, ""},
+      {"1 _ 2", Ev::kBadToken, ""},
+      {"1 \xC3\xA4 2", Ev::kBadToken, ""},
+      {"1,5", Ev::kBadToken, ""},
   });
 }
 
