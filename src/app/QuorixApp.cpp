@@ -55,8 +55,9 @@ bool QuorixFrmApp::OnInit() {
   return true;
 }
 
+// A run stopped while a step still waits for its box ends once the step has.
 void QuorixFrmApp::watchRun() {
-  if (runStarted_ && !core_->state.run.running) endRun();
+  if (runStarted_ && !core_->state.run.running && !core_->controls.boxesOpen()) endRun();
 }
 
 void QuorixFrmApp::endRun() {

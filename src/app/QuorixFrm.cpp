@@ -217,6 +217,7 @@ void QuorixFrm::createScriptArea() {
   applyFont(WxListBox1);
   WxListBox1->Append(":start");
   WxListBox1->Append(":end");
+  WxListBox1->Bind(wxEVT_LEFT_DOWN, &QuorixFrm::onScriptListClick, this);
 
   WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49), wxTE_MULTILINE,
                            wxDefaultValidator, "WxMemo1");
@@ -376,14 +377,20 @@ void QuorixFrm::afterInterpreterTurn() {
   if (core_->onTurnEnd) core_->onTurnEnd();
 }
 
+// A step waiting for a box is let go first; the window closes once the step
+// has returned.
 void QuorixFrm::OnClose(wxCloseEvent&) {
+  if (core_->controls.boxesOpen()) {
+    core_->controls.cancelOpenBoxes();
+    CallAfter([this] { Close(true); });
+    return;
+  }
   core_->desktop->stopRecordHook();
   Destroy();
 }
 
-void QuorixFrm::Mnuexit1007Click(wxCommandEvent&) {
-  Destroy();
-}
+// Through the close handler, so a step waiting for a box is let go first.
+void QuorixFrm::Mnuexit1007Click(wxCommandEvent&) { Close(true); }
 
 void QuorixFrm::WxTimer1Timer(wxTimerEvent&) {
   core_->interpreter.tick();
@@ -406,6 +413,7 @@ void QuorixFrm::WxButton2Click(wxCommandEvent&) {
 }
 
 void QuorixFrm::WxListBox1Selected(wxCommandEvent&) {
+  selectionEventSeen_ = true;
   core_->editor.stepSelected();
 }
 void QuorixFrm::WxMemo1Updated(wxCommandEvent&) {
@@ -482,21 +490,38 @@ void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
   core_->controls.messageBox("About", mv::sendkeyTableText());
 }
 
-// GTK hands keys to the focused child, never to the frame itself: the frame's
-// key-down sees every key that is not aimed at a text field.
+// Insert captures wherever the focus is but in a text field, and goes
+// nowhere else; every other key goes on to the focused control and the menus.
 void QuorixFrm::OnCharHook(wxKeyEvent& event) {
   wxWindow* focus = FindFocus();
-  if (focus == WxMemo1 || focus == WxEdit1 || focus == WxMemo2) {
+  const bool inText = focus == WxMemo1 || focus == WxEdit1 || focus == WxMemo2;
+  if (inText || event.GetKeyCode() != WXK_INSERT) {
     event.Skip();
     return;
   }
   QuorixFrmKeyDown(event);
 }
 
-// Keys that reach the frame itself (not the editor): Insert captures.
+// Keys that reach the frame itself: Insert captures.
 void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_INSERT) core_->capture.captureOnInsert();
+  if (event.GetKeyCode() == WXK_INSERT)
+    core_->capture.captureOnInsert();
+  else
+    event.Skip();
 }
+
+// GTK raises no selection event for a click on the line that is already
+// selected (as after the program selected it): such a click selects it anew.
+void QuorixFrm::onScriptListClick(wxMouseEvent& event) {
+  event.Skip();
+  const int clicked = WxListBox1->HitTest(event.GetPosition());
+  selectionEventSeen_ = false;
+  CallAfter([this, clicked] {
+    if (!selectionEventSeen_ && clicked != wxNOT_FOUND && clicked == WxListBox1->GetSelection())
+      core_->editor.stepSelected();
+  });
+}
+
 void QuorixFrm::WxButton28Click(wxCommandEvent&) {
   core_->capture.listWindows();
 }

@@ -60,6 +60,7 @@ class QuorixFrm : public wxFrame {
   std::string chooserText() const;
   void insertTemplate(const std::string& entry, bool keepStatus = false);
 
+  void onScriptListClick(wxMouseEvent& event);
   void OnClose(wxCloseEvent& event);
   void QuorixFrmKeyDown(wxKeyEvent& event);
   void OnCharHook(wxKeyEvent& event);
@@ -113,6 +114,7 @@ class QuorixFrm : public wxFrame {
   void WxButton1Click(wxCommandEvent& event);
 
   mv::AppCore* core_ = nullptr;
+  bool selectionEventSeen_ = false;
 
   wxPanel* WxPanel1;
   wxButton *WxButton1, *WxButton2, *WxButton3, *WxButton4, *WxButton5, *WxButton6, *WxButton7;

@@ -5,6 +5,9 @@
 #include <wx/evtloop.h>
 #include <wx/clipbrd.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which declares its base.
+#include <wx/generic/msgdlgg.h>
+#include <wx/textdlg.h>
 
 #include <cstdio>
 
@@ -77,14 +80,75 @@ void WxControls::setLockOnLabel(const std::string& text) { frame_.WxStaticText2-
 
 std::string WxControls::speedText() const { return fromWx(frame_.WxEdit1->GetValue()); }
 
+namespace {
+
+// Waits in a nested event loop for a box's answer. Its handlers are bound
+// ahead of the dialogs' own, which only know how to end modal loops.
+struct BoxWaiter {
+  explicit BoxWaiter(wxDialog& dialog) : box(dialog) {}
+
+  wxDialog& box;
+  wxGUIEventLoop loop;
+  int answer = wxID_CANCEL;
+
+  void finish(int id) {
+    answer = id;
+    box.Hide();
+    if (loop.IsRunning()) loop.ScheduleExit();
+  }
+  void onButton(wxCommandEvent& e) {
+    const int id = e.GetId();
+    if (id == wxID_OK && !(box.Validate() && box.TransferDataFromWindow())) return;
+    if (id == wxID_OK || id == wxID_CANCEL || id == wxID_YES || id == wxID_NO)
+      finish(id);
+    else
+      e.Skip();
+  }
+  void onClose(wxCloseEvent&) { finish(wxID_CANCEL); }
+};
+
+// A message box that can be shown without a modal loop: the generic box
+// builds its window only in ShowModal, so it is built here at once.
+class MessageBox : public wxGenericMessageDialog {
+ public:
+  MessageBox(const std::string& caption, const std::string& text, long style)
+      : wxGenericMessageDialog(nullptr, toWx(text), toWx(caption), style | wxSTAY_ON_TOP) {
+    DoCreateMsgdialog();
+  }
+};
+
+}  // namespace
+
+int WxControls::showAndWait(wxDialog& box) {
+  BoxWaiter waiter(box);
+  box.Bind(wxEVT_BUTTON, &BoxWaiter::onButton, &waiter);
+  box.Bind(wxEVT_CLOSE_WINDOW, &BoxWaiter::onClose, &waiter);
+  openBoxes_.push_back(&box);
+  box.Show();
+  box.Raise();
+  waiter.loop.Run();
+  std::erase(openBoxes_, &box);
+  box.Unbind(wxEVT_BUTTON, &BoxWaiter::onButton, &waiter);
+  box.Unbind(wxEVT_CLOSE_WINDOW, &BoxWaiter::onClose, &waiter);
+  return waiter.answer;
+}
+
+void WxControls::cancelOpenBoxes() {
+  for (wxDialog* box : std::vector<wxDialog*>(openBoxes_)) {
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, box->GetId());
+    close.SetEventObject(box);
+    box->GetEventHandler()->ProcessEvent(close);
+  }
+}
+
 void WxControls::errorBox(const std::string& text) {
   ++errorBoxes_;
   if (batch_) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     return;
   }
-  wxMessageDialog box(nullptr, toWx(text), "Error", wxOK | wxICON_WARNING | wxSTAY_ON_TOP);
-  box.ShowModal();
+  MessageBox box("Error", text, wxOK | wxICON_WARNING);
+  showAndWait(box);
 }
 
 void WxControls::messageBox(const std::string& caption, const std::string& text) {
@@ -92,8 +156,8 @@ void WxControls::messageBox(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
-  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxOK | wxICON_NONE | wxSTAY_ON_TOP);
-  box.ShowModal();
+  MessageBox box(caption, text, wxOK | wxICON_NONE);
+  showAndWait(box);
 }
 
 bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
@@ -101,15 +165,15 @@ bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return false;
   }
-  wxMessageDialog box(nullptr, toWx(text), toWx(caption), wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP);
-  return box.ShowModal() == wxID_YES;
+  MessageBox box(caption, text, wxYES_NO | wxICON_WARNING);
+  return showAndWait(box) == wxID_YES;
 }
 
 std::optional<std::string> WxControls::askText(TextDialog dialog, const std::string& initial) {
   if (batch_) return std::nullopt;
   wxTextEntryDialog* box = dialog == TextDialog::Value ? frame_.WxTextEntryDialog1 : frame_.WxTextEntryDialog2;
   box->SetValue(toWx(initial));
-  if (box->ShowModal() != wxID_OK) return std::nullopt;
+  if (showAndWait(*box) != wxID_OK) return std::nullopt;
   return fromWx(box->GetValue());
 }
 

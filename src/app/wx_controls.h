@@ -3,6 +3,7 @@
 // standard error instead in batch mode).
 #pragma once
 
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/timer.h>
 
@@ -67,8 +68,18 @@ class WxControls : public Controls {
   void cancelChainContinuation() {
     if (chainTimer_) chainTimer_->Stop();
   }
+  // Boxes and dialogs a step is waiting for (they leave the window usable).
+  bool boxesOpen() const { return !openBoxes_.empty(); }
+  // Answers every open box with Cancel (or No), so the steps waiting for
+  // them go on; used before the window closes.
+  void cancelOpenBoxes();
 
  private:
+  // Shows the box and waits for its answer in a nested event loop: unlike a
+  // modal box it leaves the frame's buttons and menus usable meanwhile.
+  int showAndWait(wxDialog& box);
+
+  std::vector<wxDialog*> openBoxes_;
   int errorBoxes_ = 0;
   // Continues a Fast play chain once the event loop has had its turn.
   std::unique_ptr<wxTimer> chainTimer_;

@@ -67,12 +67,17 @@ void Interpreter::continueChain() {
 void Interpreter::runSteps() {
   chainPending_ = false;
   RunState& run = state_.run;
-  if (!run.running || run.phase != 0) return;
+  // A step waiting for a box lets ticks in; they start no step, even when
+  // Stop then Run from cleared its phase meanwhile.
+  if (!run.running || run.phase != 0 || stepInProgress_) return;
   const std::uint32_t start = desktop_.tickCount();
   for (;;) {
     int index = -1;
+    stepInProgress_ = true;
     const StepOutcome outcome = executeSelectedStep(index);
-    if (!afterStep(outcome, index)) return;
+    const bool chain = afterStep(outcome, index);
+    stepInProgress_ = false;
+    if (!chain) return;
     if (desktop_.tickCount() - start >= kChainSliceMs) {
       chainPending_ = true;
       controls_.requestChainContinuation();
@@ -109,13 +114,14 @@ bool Interpreter::afterStep(StepOutcome outcome, int index) {
 
 StepOutcome Interpreter::executeSelectedStep(int& index) {
   ListControl& script = controls_.scriptList();
+  index = script.selection();
+  // Nothing selected: the run waits for a selection, and until then leaves
+  // the status line and an armed capture as the user has them.
+  if (index < 0) return StepOutcome::wait;
+
   state_.run.phase = 1;
   state_.capture.mouse_seek = false;
-
-  index = script.selection();
   controls_.setStatus("Running Step:" + std::to_string(index));
-  // Nothing selected: wait for a selection rather than block the run.
-  if (index < 0) return StepOutcome::wait;
 
   std::string line = script.item(index);
   while (isMarkerLine(line)) {

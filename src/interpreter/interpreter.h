@@ -69,6 +69,7 @@ class Interpreter {
   std::function<void()> handOver_;
   std::function<void()> capturePrompt_;
   bool chainPending_ = false;
+  bool stepInProgress_ = false;
 };
 
 }  // namespace mv

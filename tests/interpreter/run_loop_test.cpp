@@ -253,11 +253,15 @@ TEST_F(RunLoopTest, ErrorInTheLastLineEndsAsFinishedWithTheLineKept) {
   EXPECT_TRUE(state.canUpdate);
 }
 
-TEST_F(RunLoopTest, RunWithoutSelectionWaitsForOne) {
+TEST_F(RunLoopTest, RunWithoutSelectionWaitsForOneLeavingStatusAndCaptureAlone) {
   setScript({":start", "rec(1)", ":end"});
+  controls.setStatus("Move the mouse");
+  state.capture.mouse_seek = true;
   interpreter.runFrom();
   interpreter.tick();
-  EXPECT_EQ(controls.statusText, "Running Step:-1");
+  interpreter.tick();
+  EXPECT_EQ(controls.statusText, "Move the mouse");
+  EXPECT_TRUE(state.capture.mouse_seek);
   EXPECT_EQ(state.run.phase, 0);
   controls.script.selected = 1;
   interpreter.tick();
