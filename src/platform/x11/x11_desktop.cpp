@@ -55,6 +55,7 @@ class X11Desktop : public Desktop {
   std::uint8_t mapVirtualKey(std::uint8_t vk) override;
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
+  bool canTypeCharacter(char32_t ch) override;
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override;
 
@@ -307,6 +308,13 @@ bool X11Desktop::typeCharacter(char32_t ch) {
   XSync(display_, False);
   spare->lastUse = steadyMs();
   return true;
+}
+
+bool X11Desktop::canTypeCharacter(char32_t ch) {
+  if (codepointToKeysym(ch) == NoSymbol) return false;
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  return keymap_.strokeFor(ch == U'\n' ? U'\r' : ch) || !spares_.empty();
 }
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
