@@ -20,6 +20,15 @@ namespace {
 
 using test::XClient;
 
+std::vector<std::string> keysymNames(const std::vector<KeySym>& syms) {
+  std::vector<std::string> names;
+  for (KeySym sym : syms) {
+    const char* name = XKeysymToString(sym);
+    names.push_back(name ? name : std::to_string(sym));
+  }
+  return names;
+}
+
 class X11SendKeysTest : public test::X11DesktopFixture {
  protected:
   void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
@@ -45,14 +54,16 @@ class X11SendKeysTest : public test::X11DesktopFixture {
 };
 
 TEST_F(X11SendKeysTest, KeypadNamesTypeTheirCharacterWhateverNumLockSays) {
-  for (const char* layout : {"us", "de"}) {
+  // The keypad's decimal key types the layout's decimal separator.
+  const std::pair<const char*, const char*> layouts[] = {{"us", "12.5"}, {"de", "12,5"}};
+  for (auto [layout, number] : layouts) {
     setLayout(layout);
     for (bool numLock : {false, true}) {
       SCOPED_TRACE(std::string(layout) + (numLock ? " NumLock on" : " NumLock off"));
       setNumLock(numLock);
       auto client = focusedClient();
       send("{NUMPAD1}{NUMPAD2}{DECIMAL}{NUMPAD5}");
-      EXPECT_EQ(client->waitForText(4), "12.5");
+      EXPECT_EQ(client->waitForText(4), number);
       client->clear();
       send(
           "{NUMPAD0}{NUMPAD1}{NUMPAD2}{NUMPAD3}{NUMPAD4}{NUMPAD5}{NUMPAD6}{NUMPAD7}{NUMPAD8}{NUMPAD9}"
@@ -67,7 +78,7 @@ TEST_F(X11SendKeysTest, KeypadNamesTypeTheirCharacterWhateverNumLockSays) {
 TEST_F(X11SendKeysTest, FunctionKeysBeyondF12ArriveAsThemselves) {
   auto client = focusedClient();
   send("{F12}{F13}{F14}{F15}{F16}");
-  EXPECT_EQ(client->waitForKeysyms(5), (std::vector<KeySym>{XK_F12, XK_F13, XK_F14, XK_F15, XK_F16}));
+  EXPECT_EQ(keysymNames(client->waitForKeysyms(5)), keysymNames({XK_F12, XK_F13, XK_F14, XK_F15, XK_F16}));
 }
 
 // The keysym each key name sends on a US layout. Where X has one keysym for
@@ -136,7 +147,7 @@ TEST_F(X11SendKeysTest, EveryKeyNameSendsItsOwnKey) {
       ASSERT_NE(expected, keysymOfName().end()) << "the test knows every key name";
       client->clear();
       send(std::string("{") + entry.name + " 2}");
-      EXPECT_EQ(client->waitForKeysyms(2), (std::vector<KeySym>{expected->second, expected->second}));
+      EXPECT_EQ(keysymNames(client->waitForKeysyms(2)), keysymNames({expected->second, expected->second}));
       EXPECT_EQ(desktop_->isNumLockOn(), numLock);
     }
     client->clear();
