@@ -92,9 +92,11 @@ class ScreenSnapshot {
  public:
   ScreenSnapshot() = default;
   ScreenSnapshot(int left, int top, int width, int height)
-      : left_(left), top_(top), width_(width < 0 ? 0 : width), height_(height < 0 ? 0 : height),
-        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_),
-                kInvalidColor) {}
+      : left_(left),
+        top_(top),
+        width_(width < 0 ? 0 : width),
+        height_(height < 0 ? 0 : height),
+        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kInvalidColor) {}
 
   int left() const { return left_; }
   int top() const { return top_; }
@@ -148,6 +150,8 @@ class Desktop {
   // Types one Unicode character that no key word reaches (press and release).
   // Returns false when the desktop cannot type it at all.
   virtual bool typeCharacter(char32_t ch) = 0;
+  // Whether typeCharacter could type `ch`, asked before waiting a key delay.
+  virtual bool canTypeCharacter(char32_t ch) = 0;
   // Whether a virtual key is held down now (the high bit of GetKeyState).
   // Any thread.
   virtual bool isKeyDown(std::uint8_t vk) = 0;

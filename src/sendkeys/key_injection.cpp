@@ -107,7 +107,9 @@ void CSendKeys::sendModifier(std::uint8_t vk, bool& held) {
   SendKeyDown(vk, 1, false, false);
 }
 
+// A character that cannot be typed leaves the delays to the next key.
 bool CSendKeys::typeCodePoint(char32_t ch) {
+  if (!desktop_.canTypeCharacter(ch)) return false;
   CarryDelay();
   const bool typed = desktop_.typeCharacter(ch);
   if (typed) pump();

@@ -113,10 +113,13 @@ void CSendKeys::sendBraceToken(std::string_view token) {
     sendKeyNameToken(token);
 }
 
+// Of the high byte only Shift, Ctrl and Alt count: the AltGr bit is for the
+// layout's own key words.
 void CSendKeys::sendVKeyToken(std::string_view token) {
   const auto word = static_cast<std::uint16_t>(atoiText(token.substr(kVKey.size())));
   if (word == INVALIDKEY) return;
-  SendKey(word, 1, true);
+  constexpr std::uint16_t kVKeyBits = 0x00FF | VKKEYSCANSHIFTONE | VKKEYSCANCTRLONE | VKKEYSCANALTONE;
+  SendKey(static_cast<std::uint16_t>(word & kVKeyBits), 1, true);
   PopUpShiftKeys();
 }
 

@@ -26,7 +26,8 @@ class LayoutDesktop : public SimDesktop {
     auto it = words.find(ch);
     return it == words.end() ? SimDesktop::vkKeyScan(ch) : it->second;
   }
-  bool typeCharacter(char32_t ch) override { return !untypable.count(ch) && SimDesktop::typeCharacter(ch); }
+  bool typeCharacter(char32_t ch) override { return canTypeCharacter(ch) && SimDesktop::typeCharacter(ch); }
+  bool canTypeCharacter(char32_t ch) override { return !untypable.count(ch); }
 };
 
 class SendKeysLayoutTest : public ::testing::Test {
@@ -52,9 +53,9 @@ TEST_F(SendKeysLayoutTest, Level3IsHeldAsRightAltAfterTheOtherModifiers) {
                                 "keyup 0xa5", "keyup 0x10"}));
   EXPECT_EQ(send("|"), (Log{"keydown 0x10", "keydown 0xa5", "keydown 0xdc", "keyup 0xdc ext", "keyup 0x10",
                             "keyup 0xa5"}));
-  EXPECT_EQ(send("{VKEY 3905}"),
-            (Log{"keydown 0x10", "keydown 0x11", "keydown 0x12", "keydown 0xa5", "keydown 0x41",
-                 "keyup 0x41 ext", "keyup 0x10", "keyup 0x11", "keyup 0x12", "keyup 0xa5"}));
+  EXPECT_EQ(send("{VKEY 3905}"), (Log{"keydown 0x10", "keydown 0x11", "keydown 0x12", "keydown 0x41",
+                                      "keyup 0x41 ext", "keyup 0x10", "keyup 0x11", "keyup 0x12"}))
+      << "a VKEY word never holds AltGr";
 }
 
 TEST_F(SendKeysLayoutTest, CharactersWithoutAKeyAreTypedAsCharactersWithTheirDelays) {
@@ -71,6 +72,23 @@ TEST_F(SendKeysLayoutTest, UntypableCharactersAreSkippedAndLeaveTheModifierForTh
   desktop.untypable = {U'q', U'\U0001F600'};
   EXPECT_EQ(send("+q\xF0\x9F\x98\x80{TAB}"),
             (Log{"keydown 0x10", "keydown 0x9", "keyup 0x9 ext", "keyup 0x10"}));
+}
+
+// A character skipped for want of any way to type it leaves the one-shot
+// delay to the next key actually pressed, and waits no default delay.
+TEST_F(SendKeysLayoutTest, SkippedCharactersWaitNoDelay) {
+  desktop.words['@'] = kNoKey;
+  desktop.untypable = {U'@', U'\U0001F600'};
+  const struct {
+    const char* keys;
+    Log expected;
+  } rows[] = {
+      {"{DELAY=10}{DELAY 500}\xF0\x9F\x98\x80x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
+      {"{DELAY=10}{DELAY 500}{AT}x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
+      {"{DELAY=10}{DELAY 500}{AT 3}x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
+      {"{DELAY=20}\xF0\x9F\x98\x80x", {"sleep 20", "keydown 0x58", "keyup 0x58 ext"}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(send(row.keys), row.expected) << "keys: " << row.keys;
 }
 
 TEST_F(SendKeysLayoutTest, Utf8SequencesAreOneCharacterAndStrayBytesAreLatin1) {

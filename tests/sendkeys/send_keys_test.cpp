@@ -113,9 +113,14 @@ TEST(SendKeysParseTest, VKeyTokens) {
       {"{VKEY 13}", press("0xd")},
       {"{vkey   321}", shifted("0x41")},
       {"{VKEY 65601}", press("0x41")},
+      // Only Shift, Ctrl and Alt of the high byte count; the AltGr bit belongs
+      // to the layout's own key words.
       {"{VKEY -191}",
-       {"keydown 0x10", "keydown 0x11", "keydown 0x12", "keydown 0xa5", "keydown 0x41", "keyup 0x41 ext",
-        "keyup 0x10", "keyup 0x11", "keyup 0x12", "keyup 0xa5"}},
+       {"keydown 0x10", "keydown 0x11", "keydown 0x12", "keydown 0x41", "keyup 0x41 ext", "keyup 0x10",
+        "keyup 0x11", "keyup 0x12"}},
+      {"{VKEY 2113}", press("0x41")},
+      {"{VKEY 61505}", press("0x41")},
+      {"{VKEY 2369}", shifted("0x41")},
       {"{VKEY -1}", {}},
       {"{VKEY 65535}", {}},
       {"{VKEY 99999999999}", {}},

@@ -106,6 +106,9 @@ TEST_F(X11KeysTest, CharactersNoLayoutHasUseSpareKeysThatAreReleasedLater) {
   for (char32_t cp : test::decodeUtf8(text)) EXPECT_TRUE(desktop_->typeCharacter(cp));
   EXPECT_EQ(client->waitForText(text.size()), text);
   EXPECT_FALSE(desktop_->typeCharacter(0x110000));
+  EXPECT_FALSE(desktop_->canTypeCharacter(0x110000));
+  EXPECT_FALSE(desktop_->canTypeCharacter(0x85)) << "a C1 control has no keysym";
+  EXPECT_TRUE(desktop_->canTypeCharacter(U'\U0001F600'));
   // Once idle, the next key event hands the spare keys back.
   desktop_->sleep(2100);
   desktop_->keyEvent(VK_SHIFT, 0, 0);

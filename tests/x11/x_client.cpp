@@ -90,7 +90,7 @@ void XClient::handle(XEvent& event) {
   switch (event.type) {
     case KeyPress: {
       char buffer[64];
-      KeySym sym;
+      KeySym sym = NoSymbol;
       int n;
       if (ic_) {
         Status status;
@@ -101,6 +101,7 @@ void XClient::handle(XEvent& event) {
         text_ += latin1ToUtf8(buffer, n);
       }
       keycodes_.push_back(event.xkey.keycode);
+      keysyms_.push_back(sym);
       lastKey_ = std::chrono::steady_clock::now();
       break;
     }
@@ -176,6 +177,12 @@ std::vector<unsigned> XClient::keycodesPressed() {
   return keycodes_;
 }
 
+std::vector<KeySym> XClient::waitForKeysyms(std::size_t count, int timeoutMs) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return keysyms_.size() >= count; });
+  return keysyms_;
+}
+
 std::chrono::steady_clock::time_point XClient::lastKeyTime() {
   std::lock_guard lock(mutex_);
   return lastKey_;
@@ -186,6 +193,7 @@ void XClient::clear() {
   text_.clear();
   buttons_.clear();
   keycodes_.clear();
+  keysyms_.clear();
 }
 
 }  // namespace mv::test

@@ -49,6 +49,9 @@ class XClient {
   std::string waitForText(std::size_t bytes, int timeoutMs = 3000);
   std::vector<ReceivedButton> waitForButtons(std::size_t count, int timeoutMs = 3000);
   std::vector<unsigned> keycodesPressed();
+  // Keysyms of the key presses as the client decoded them (NumLock and
+  // Shift applied); waits until there are at least `count`.
+  std::vector<KeySym> waitForKeysyms(std::size_t count, int timeoutMs = 3000);
   // When the last key press arrived.
   std::chrono::steady_clock::time_point lastKeyTime();
   bool waitForFocus(int timeoutMs = 3000);
@@ -71,6 +74,7 @@ class XClient {
   std::string text_;
   std::vector<ReceivedButton> buttons_;
   std::vector<unsigned> keycodes_;
+  std::vector<KeySym> keysyms_;
   struct Fill {
     int x, y, w, h;
     unsigned long pixel;

@@ -54,6 +54,7 @@ class SimDesktop : public Desktop {
   std::uint8_t mapVirtualKey(std::uint8_t vk) override;
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
+  bool canTypeCharacter(char32_t) override { return true; }
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override { return numLock_; }
 

@@ -1,5 +1,6 @@
 // X11Desktop: the desktop boundary on a real X server. One main connection,
-// guarded by one lock so the record thread may read pixels and keys too.
+// guarded by one lock so the record thread may read pixels and keys too; the
+// lock is held only for requests, never while waiting.
 #include "platform/x11/x11_desktop.h"
 
 #include <X11/XKBlib.h>
@@ -8,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -25,12 +27,16 @@ namespace {
 
 using namespace x11;
 
-// A keycode with no symbol, lent to one keysym at a time for typing.
+// A keycode with no symbol, lent to one keysym at a time for typing. A held
+// one (a virtual key pressed and not yet released) is never lent away.
 struct SpareKey {
   unsigned keycode = 0;
   KeySym bound = NoSymbol;
   std::uint32_t lastUse = 0;
+  bool held = false;
 };
+
+using Lock = std::unique_lock<std::mutex>;
 
 // Clients read a changed map lazily, when they decode the key, and a busy
 // client may decode it long after we pressed it: a spare key keeps its
@@ -55,6 +61,7 @@ class X11Desktop : public Desktop {
   std::uint8_t mapVirtualKey(std::uint8_t vk) override;
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
+  bool canTypeCharacter(char32_t ch) override;
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override;
 
@@ -87,8 +94,12 @@ class X11Desktop : public Desktop {
   bool withinSpares(unsigned first, unsigned count) const;
   void reloadKeymap();
   void fakeKey(unsigned keycode, bool press);
+  void fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
+  void spareKeyEvent(std::uint8_t vk, KeySym sym, bool press, Lock& lock);
+  bool keyDown(const char (&keys)[32], std::uint8_t vk) const;
   void pressStroke(const KeyStroke& stroke);
-  SpareKey* spareFor(KeySym sym);
+  unsigned spareKeycode(KeySym sym, Lock& lock);
+  SpareKey* spareAt(unsigned keycode);
   void bindSpare(SpareKey& spare, KeySym sym);
   void releaseIdleSpares(bool all);
   void fakeButton(unsigned button, bool press);
@@ -105,6 +116,8 @@ class X11Desktop : public Desktop {
   unsigned minKeycode_ = 8, maxKeycode_ = 255;
   Keymap keymap_;
   std::vector<SpareKey> spares_;
+  // The spare keycode a virtual key without a key of its own is down on.
+  std::array<unsigned, 256> spareOfVk_{};
   std::uint32_t lastKeyTime_ = 0;
   ScreenReader screen_;
   WindowList windows_;
@@ -146,9 +159,11 @@ void X11Desktop::reloadKeymap() {
   std::vector<SpareKey> kept;
   const auto& free = keymap_.spareKeycodes();
   for (auto it = free.rbegin(); it != free.rend() && kept.size() < kSpareKeys; ++it) {
-    SpareKey key{*it, keymap_.spareBinding(*it), 0};
-    for (const SpareKey& s : spares_)
+    SpareKey key{*it, keymap_.spareBinding(*it), 0, false};
+    for (const SpareKey& s : spares_) {
       if (s.keycode == *it && s.bound == key.bound) key.lastUse = s.lastUse;
+      if (s.keycode == *it) key.held = s.held;
+    }
     kept.push_back(key);
   }
   spares_ = std::move(kept);
@@ -209,14 +224,50 @@ void X11Desktop::fakeKey(unsigned keycode, bool press) {
   lastKeyTime_ = steadyMs();
 }
 
+// A keypad key gets the NumLock state its virtual key needs for this one
+// event; a virtual key no key carries goes to a spare keycode bound to its
+// keysym.
 void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-  std::lock_guard lock(mutex_);
+  const bool press = !(flags & KEYEVENTF_KEYUP);
+  Lock lock(mutex_);
   refreshKeymap();
   releaseIdleSpares(false);
-  unsigned keycode = keymap_.keycodeForVk(vk);
-  if (!keycode && scan) keycode = scan + 8u;
-  fakeKey(keycode, !(flags & KEYEVENTF_KEYUP));
+  if (KeySym sym = keymap_.spareSymForVk(vk); sym != NoSymbol) {
+    spareKeyEvent(vk, sym, press, lock);
+  } else {
+    unsigned keycode = keymap_.keycodeForVk(vk);
+    if (!keycode && scan) keycode = scan + 8u;
+    fakeKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
+  }
   XSync(display_, False);
+}
+
+// The release goes to the keycode the press went to, whatever it is bound
+// to by now.
+void X11Desktop::spareKeyEvent(std::uint8_t vk, KeySym sym, bool press, Lock& lock) {
+  unsigned keycode = spareOfVk_[vk];
+  if (press && !keycode) keycode = spareKeycode(sym, lock);
+  if (!keycode) return;
+  fakeKey(keycode, press);
+  spareOfVk_[vk] = press ? keycode : 0;
+  if (SpareKey* spare = spareAt(keycode)) {
+    spare->held = press;
+    spare->lastUse = steadyMs();
+  }
+}
+
+void X11Desktop::fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need) {
+  const unsigned mask = keymap_.numLockMask();
+  bool wasOn = false, flip = false;
+  if (need != NumLockNeed::Any && mask) {
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    wasOn = (state.locked_mods & mask) != 0;
+    flip = wasOn != (need == NumLockNeed::On);
+  }
+  if (flip) XkbLockModifiers(display_, XkbUseCoreKbd, mask, wasOn ? 0 : mask);
+  fakeKey(keycode, press);
+  if (flip) XkbLockModifiers(display_, XkbUseCoreKbd, mask, wasOn ? mask : 0);
 }
 
 std::uint8_t X11Desktop::mapVirtualKey(std::uint8_t vk) {
@@ -242,37 +293,70 @@ std::uint16_t X11Desktop::vkKeyScan(unsigned char ch) {
   return word(ch, 0);
 }
 
+// A virtual key is down on any of its keys, or on the spare it was pressed on.
+bool X11Desktop::keyDown(const char (&keys)[32], std::uint8_t vk) const {
+  auto down = [&](unsigned kc) { return kc && (keys[kc / 8] & (1 << (kc % 8))); };
+  for (unsigned kc : keymap_.keycodesForVk(vk))
+    if (down(kc)) return true;
+  return down(spareOfVk_[vk]);
+}
+
+// A modifier already down (held by a "+" group) stays as it is, as it does
+// for key words.
 void X11Desktop::pressStroke(const KeyStroke& stroke) {
   const std::pair<std::uint8_t, std::uint8_t> mods[] = {{kKeyWordShift, VK_SHIFT},
                                                         {kKeyWordCtrl, VK_CONTROL},
                                                         {kKeyWordAlt, VK_MENU},
                                                         {kKeyWordLevel3, VK_RMENU}};
-  for (auto [bit, vk] : mods)
-    if (stroke.modifiers & bit) fakeKey(keymap_.keycodeForVk(vk), true);
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  std::uint8_t pressed = 0;
+  for (auto [bit, vk] : mods) {
+    if (!(stroke.modifiers & bit) || keyDown(keys, vk)) continue;
+    fakeKey(keymap_.keycodeForVk(vk), true);
+    pressed |= bit;
+  }
   fakeKey(stroke.keycode, true);
   fakeKey(stroke.keycode, false);
   for (auto it = std::rbegin(mods); it != std::rend(mods); ++it)
-    if (stroke.modifiers & it->first) fakeKey(keymap_.keycodeForVk(it->second), false);
+    if (pressed & it->first) fakeKey(keymap_.keycodeForVk(it->second), false);
 }
 
-SpareKey* X11Desktop::spareFor(KeySym sym) {
-  SpareKey* oldest = nullptr;
-  for (SpareKey& s : spares_) {
-    if (s.bound == sym) return &s;
-    if (!oldest || (oldest->bound != NoSymbol && (s.bound == NoSymbol || s.lastUse < oldest->lastUse)))
-      oldest = &s;
+SpareKey* X11Desktop::spareAt(unsigned keycode) {
+  for (SpareKey& s : spares_)
+    if (s.keycode == keycode) return &s;
+  return nullptr;
+}
+
+// The keycode bound to `sym`, binding the spare idle longest when none is.
+// A spare is lent anew only once clients are done decoding its old symbol;
+// until then this waits with the lock released. 0 when there is none.
+unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
+  for (;;) {
+    SpareKey* oldest = nullptr;
+    for (SpareKey& s : spares_) {
+      if (s.bound == sym) return s.keycode;
+      if (s.held) continue;
+      if (!oldest || (oldest->bound != NoSymbol && (s.bound == NoSymbol || s.lastUse < oldest->lastUse)))
+        oldest = &s;
+    }
+    if (!oldest) return 0;
+    const std::uint32_t now = steadyMs();
+    std::uint32_t waitMs = 0;
+    if (oldest->bound != NoSymbol && now - oldest->lastUse < kSpareSettleMs)
+      waitMs = kSpareSettleMs - (now - oldest->lastUse);
+    // A client that has just read the map for the previous key may not be
+    // listening for changes yet; give it a moment before changing the map.
+    if (now - lastKeyTime_ < kBindSettleMs) waitMs = std::max(waitMs, kBindSettleMs - (now - lastKeyTime_));
+    if (waitMs == 0) {
+      bindSpare(*oldest, sym);
+      return oldest->bound == sym ? oldest->keycode : 0;
+    }
+    lock.unlock();
+    sleep(waitMs);
+    lock.lock();
+    refreshKeymap();
   }
-  if (!oldest) return nullptr;
-  std::uint32_t age = steadyMs() - oldest->lastUse;
-  if (oldest->bound != NoSymbol && age < kSpareSettleMs)
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSpareSettleMs - age));
-  // A client that has just read the map for the previous key may not be
-  // listening for changes yet; give it a moment before changing the map.
-  std::uint32_t sinceKey = steadyMs() - lastKeyTime_;
-  if (sinceKey < kBindSettleMs)
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBindSettleMs - sinceKey));
-  bindSpare(*oldest, sym);
-  return oldest;
 }
 
 void X11Desktop::bindSpare(SpareKey& spare, KeySym sym) {
@@ -285,7 +369,7 @@ void X11Desktop::bindSpare(SpareKey& spare, KeySym sym) {
 void X11Desktop::releaseIdleSpares(bool all) {
   std::uint32_t now = steadyMs();
   for (SpareKey& s : spares_) {
-    if (s.bound == NoSymbol || (!all && now - s.lastUse < kSpareReleaseMs)) continue;
+    if (s.bound == NoSymbol || (!all && (s.held || now - s.lastUse < kSpareReleaseMs))) continue;
     bindSpare(s, NoSymbol);
   }
 }
@@ -293,20 +377,27 @@ void X11Desktop::releaseIdleSpares(bool all) {
 bool X11Desktop::typeCharacter(char32_t ch) {
   KeySym sym = codepointToKeysym(ch);
   if (sym == NoSymbol) return false;
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   refreshKeymap();
   if (auto stroke = keymap_.strokeFor(ch == U'\n' ? U'\r' : ch)) {
     pressStroke(*stroke);
     XSync(display_, False);
     return true;
   }
-  SpareKey* spare = spareFor(sym);
-  if (!spare || spare->bound != sym) return false;
-  fakeKey(spare->keycode, true);
-  fakeKey(spare->keycode, false);
+  unsigned keycode = spareKeycode(sym, lock);
+  if (!keycode) return false;
+  fakeKey(keycode, true);
+  fakeKey(keycode, false);
   XSync(display_, False);
-  spare->lastUse = steadyMs();
+  if (SpareKey* spare = spareAt(keycode)) spare->lastUse = steadyMs();
   return true;
+}
+
+bool X11Desktop::canTypeCharacter(char32_t ch) {
+  if (codepointToKeysym(ch) == NoSymbol) return false;
+  std::lock_guard lock(mutex_);
+  refreshKeymap();
+  return keymap_.strokeFor(ch == U'\n' ? U'\r' : ch) || !spares_.empty();
 }
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
@@ -314,9 +405,7 @@ bool X11Desktop::isKeyDown(std::uint8_t vk) {
   refreshKeymap();
   char keys[32];
   XQueryKeymap(display_, keys);
-  for (unsigned kc : keymap_.keycodesForVk(vk))
-    if (keys[kc / 8] & (1 << (kc % 8))) return true;
-  return false;
+  return keyDown(keys, vk);
 }
 
 bool X11Desktop::isNumLockOn() {
@@ -392,9 +481,14 @@ std::string X11Desktop::windowClass(WindowId w) {
   return windows_.windowClass(static_cast<Window>(w));
 }
 
+// Polls for the window manager's answer without holding the lock.
 bool X11Desktop::activateWindow(WindowId w) {
-  std::lock_guard lock(mutex_);
-  return windows_.activate(static_cast<Window>(w));
+  Lock lock(mutex_);
+  return windows_.activate(static_cast<Window>(w), [&](int ms) {
+    lock.unlock();
+    sleep(static_cast<std::uint32_t>(ms));
+    lock.lock();
+  });
 }
 
 WindowId X11Desktop::activeWindow() {

@@ -16,6 +16,11 @@ namespace mv {
 //   any other key a code Windows leaves free. Scan code = keycode - 8.
 //   VK_RMENU is the ISO_Level3_Shift key (AltGr); key words carry
 //   kKeyWordLevel3 for characters on that level.
+// - keyEvent: the keypad's digits and decimal key are pressed with NumLock
+//   locked for that event, Clear (the keypad's 5) with it unlocked; the
+//   lock is restored at once. A virtual key no key carries unshifted (F13
+//   to F24, Break, Separator) goes to a spare keycode bound to its keysym.
+// - typeCharacter leaves modifiers that are already down as they are.
 // - vkKeyScan answers for ASCII only; bytes above 0x7F are pieces of UTF-8
 //   text and go through typeCharacter. Characters no key types are bound
 //   to a spare keycode, which keeps that binding while clients may still

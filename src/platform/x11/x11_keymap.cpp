@@ -20,30 +20,35 @@ struct SymVk {
   std::uint8_t vk;
 };
 
-// Keys named by their unshifted symbol.
+// Keys named by their unshifted symbol. A Cancel key is not Break: Break
+// is sent through a spare keycode when no key has it unshifted.
 constexpr SymVk kNamedKeys[] = {
-    {XK_BackSpace, 0x08}, {XK_Tab, 0x09},          {XK_ISO_Left_Tab, 0x09},
-    {XK_Clear, 0x0C},     {XK_Return, 0x0D},       {XK_KP_Enter, 0x0D},
-    {XK_Shift_L, 0x10},   {XK_Shift_R, 0x10},      {XK_Control_L, 0x11},
-    {XK_Control_R, 0x11}, {XK_Alt_L, 0x12},        {XK_Alt_R, 0x12},
-    {XK_Meta_L, 0x12},    {XK_Meta_R, 0x12},       {XK_ISO_Level3_Shift, 0xA5},
-    {XK_Pause, 0x13},     {XK_Break, 0x03},        {XK_Cancel, 0x03},
-    {XK_Caps_Lock, 0x14}, {XK_Escape, 0x1B},       {XK_space, 0x20},
-    {XK_Prior, 0x21},     {XK_Next, 0x22},         {XK_End, 0x23},
-    {XK_Home, 0x24},      {XK_Left, 0x25},         {XK_Up, 0x26},
-    {XK_Right, 0x27},     {XK_Down, 0x28},         {XK_Select, 0x29},
-    {XK_Execute, 0x2B},   {XK_Print, 0x2C},        {XK_Insert, 0x2D},
-    {XK_Delete, 0x2E},    {XK_Help, 0x2F},         {XK_Super_L, 0x5B},
-    {XK_Super_R, 0x5C},   {XK_Menu, 0x5D},         {XK_KP_Multiply, 0x6A},
-    {XK_KP_Add, 0x6B},    {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D},
-    {XK_KP_Divide, 0x6F}, {XK_Num_Lock, 0x90},     {XK_Scroll_Lock, 0x91},
+    {XK_BackSpace, 0x08},    {XK_Tab, 0x09},         {XK_ISO_Left_Tab, 0x09},
+    {XK_Clear, 0x0C},        {XK_Return, 0x0D},      {XK_KP_Enter, 0x0D},
+    {XK_Shift_L, 0x10},      {XK_Shift_R, 0x10},     {XK_Control_L, 0x11},
+    {XK_Control_R, 0x11},    {XK_Alt_L, 0x12},       {XK_Alt_R, 0x12},
+    {XK_Meta_L, 0x12},       {XK_Meta_R, 0x12},      {XK_ISO_Level3_Shift, 0xA5},
+    {XK_Pause, 0x13},        {XK_Break, 0x03},       {XK_Caps_Lock, 0x14},
+    {XK_Escape, 0x1B},       {XK_space, 0x20},       {XK_Prior, 0x21},
+    {XK_Next, 0x22},         {XK_End, 0x23},         {XK_Home, 0x24},
+    {XK_Left, 0x25},         {XK_Up, 0x26},          {XK_Right, 0x27},
+    {XK_Down, 0x28},         {XK_Select, 0x29},      {XK_Execute, 0x2B},
+    {XK_Print, 0x2C},        {XK_Insert, 0x2D},      {XK_Delete, 0x2E},
+    {XK_Help, 0x2F},         {XK_Super_L, 0x5B},     {XK_Super_R, 0x5C},
+    {XK_Menu, 0x5D},         {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},
+    {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D}, {XK_KP_Divide, 0x6F},
+    {XK_Num_Lock, 0x90},     {XK_Scroll_Lock, 0x91},
 };
 
 // Virtual keys that no key carries unshifted, found by a symbol at any level.
+// The keypad's 5 is Clear without NumLock; X has one Print for Print Screen
+// and the old Print key. Break is Pause with Ctrl: a spare key sends it.
 constexpr SymVk kSecondaryKeys[] = {
-    {XK_KP_Begin, 0x0C},  {XK_Print, 0x2A},     {XK_Break, 0x03}, {XK_Shift_L, 0xA0}, {XK_Shift_R, 0xA1},
-    {XK_Control_L, 0xA2}, {XK_Control_R, 0xA3}, {XK_Alt_L, 0xA4}, {XK_Alt_R, 0xA5},   {XK_Alt_L, 0x12},
+    {XK_KP_Begin, 0x0C},  {XK_Print, 0x2A}, {XK_Shift_L, 0xA0}, {XK_Shift_R, 0xA1}, {XK_Control_L, 0xA2},
+    {XK_Control_R, 0xA3}, {XK_Alt_L, 0xA4}, {XK_Alt_R, 0xA5},   {XK_Alt_L, 0x12},
 };
+
+constexpr std::uint8_t kVkNumpad0 = 0x60, kVkNumpad9 = 0x69, kVkDecimal = 0x6E, kVkF1 = 0x70, kVkF24 = 0x87;
 
 // Punctuation keys by their XKB position, with the codes of a US layout.
 struct NameVk {
@@ -91,10 +96,12 @@ std::uint8_t namedVk(const Levels& levels) {
   for (std::size_t level = 0; level < levels.size(); ++level) {
     KeySym s = levels[level];
     if (s >= XK_KP_0 && s <= XK_KP_9) return static_cast<std::uint8_t>(0x60 + (s - XK_KP_0));
-    if (s == XK_KP_Decimal) return 0x6E;
+    if (s == XK_KP_Decimal) return kVkDecimal;
   }
   KeySym s0 = levelSym(levels, 0);
-  if (s0 >= XK_F1 && s0 <= XK_F16) return static_cast<std::uint8_t>(0x70 + (s0 - XK_F1));
+  // The keypad's decimal key, whatever separator its number level has.
+  if (s0 == XK_KP_Delete) return kVkDecimal;
+  if (s0 >= XK_F1 && s0 <= XK_F24) return static_cast<std::uint8_t>(kVkF1 + (s0 - XK_F1));
   for (const SymVk& entry : kNamedKeys)
     if (entry.sym == s0) return entry.vk;
   return 0;
@@ -125,6 +132,7 @@ std::uint8_t oemVk(const std::array<char, 4>& name) {
 struct ModMasks {
   unsigned alt = 0;
   unsigned level3 = 0;
+  unsigned numLock = 0;
 };
 
 ModMasks modifierMasks(Display* display, const std::vector<Levels>& syms) {
@@ -138,6 +146,7 @@ ModMasks modifierMasks(Display* display, const std::vector<Levels>& syms) {
       KeySym s0 = levelSym(syms[keycode], 0);
       if (s0 == XK_ISO_Level3_Shift) masks.level3 |= 1u << mod;
       if (s0 == XK_Alt_L || s0 == XK_Alt_R) masks.alt |= 1u << mod;
+      if (s0 == XK_Num_Lock) masks.numLock |= 1u << mod;
     }
   }
   XFreeModifiermap(map);
@@ -166,6 +175,25 @@ std::optional<std::uint8_t> levelModifiers(const XkbKeyTypeRec& type, int level,
     if (bits && (!best || std::popcount(*bits) < std::popcount(*best))) best = bits;
   }
   return best;
+}
+
+// The level NumLock alone selects on a key of this type, 0 for none.
+int numLockLevel(const XkbKeyTypeRec& type, unsigned numLockMask) {
+  for (int i = 0; i < type.map_count; ++i) {
+    const XkbKTMapEntryRec& entry = type.map[i];
+    if (entry.active && numLockMask && entry.mods.mask == numLockMask) return entry.level;
+  }
+  return 0;
+}
+
+// The keysym a virtual key stands for, for a key the layout lacks.
+KeySym keysymOfVk(std::uint8_t vk) {
+  if (vk >= kVkNumpad0 && vk <= kVkNumpad9) return XK_KP_0 + (vk - kVkNumpad0);
+  if (vk == kVkDecimal) return XK_KP_Decimal;
+  if (vk >= kVkF1 && vk <= kVkF24) return XK_F1 + (vk - kVkF1);
+  for (const SymVk& entry : kNamedKeys)
+    if (entry.vk == vk) return entry.sym;
+  return NoSymbol;
 }
 
 int strokeCost(const KeyStroke& s) {
@@ -242,6 +270,8 @@ bool Keymap::load(Display* display, const std::vector<std::pair<unsigned, KeySym
   }
   assignVirtualKeys(syms, names);
   ModMasks masks = modifierMasks(display, syms);
+  numLockMask_ = masks.numLock;
+  noteNumLockNeeds(xkb, syms);
   for (unsigned kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc) {
     if (syms[kc].empty()) continue;
     const XkbKeyTypeRec& type = *XkbKeyKeyType(xkb, kc, 0);
@@ -295,6 +325,21 @@ void Keymap::assignVirtualKeys(const std::vector<Levels>& syms,
       if (hasSym(syms[kc], entry.sym)) keycodeOfVk_[entry.vk] = kc;
   }
 }
+
+// A key whose NumLock level differs from its first: the keypad's numbers
+// want that level, everything else (Clear on the 5) the first.
+void Keymap::noteNumLockNeeds(XkbDescPtr xkb, const std::vector<Levels>& syms) {
+  for (unsigned vk = 0; vk < 256; ++vk) {
+    unsigned kc = keycodeOfVk_[vk];
+    if (!kc || syms[kc].empty()) continue;
+    int level = numLockLevel(*XkbKeyKeyType(xkb, kc, 0), numLockMask_);
+    if (level <= 0 || levelSym(syms[kc], static_cast<std::size_t>(level)) == levelSym(syms[kc], 0)) continue;
+    bool number = (vk >= kVkNumpad0 && vk <= kVkNumpad9) || vk == kVkDecimal;
+    numLockOfVk_[vk] = number ? NumLockNeed::On : NumLockNeed::Off;
+  }
+}
+
+KeySym Keymap::spareSymForVk(std::uint8_t vk) const { return keycodeOfVk_[vk] ? NoSymbol : keysymOfVk(vk); }
 
 void Keymap::noteStroke(char32_t ch, KeyStroke stroke) {
   auto it = strokes_.find(ch);

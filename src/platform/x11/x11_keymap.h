@@ -3,6 +3,7 @@
 // character, and the keycodes that carry no symbol (spares for typing).
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <array>
@@ -19,6 +20,10 @@ struct KeyStroke {
   unsigned keycode = 0;
   std::uint8_t modifiers = 0;
 };
+
+// What a key press needs of NumLock to give the virtual key's symbol: the
+// keypad's digits and decimal key need it on, its navigation level off.
+enum class NumLockNeed : std::uint8_t { Any, On, Off };
 
 // Unicode code point of a keysym; 0 when it is no character (dead keys,
 // function keys, keypad keys).
@@ -37,6 +42,13 @@ class Keymap {
   std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? vkOfKeycode_[keycode] : 0; }
   // Keycode of a virtual key, 0 for none.
   unsigned keycodeForVk(std::uint8_t vk) const { return keycodeOfVk_[vk]; }
+  NumLockNeed numLockFor(std::uint8_t vk) const { return numLockOfVk_[vk]; }
+  // The real modifier NumLock locks, 0 when no key locks it.
+  unsigned numLockMask() const { return numLockMask_; }
+  // For a virtual key no key of the layout carries at its first level: the
+  // keysym a spare keycode is bound to for it (F13, Break); NoSymbol when
+  // it has a key or stands for no symbol.
+  KeySym spareSymForVk(std::uint8_t vk) const;
   // Every keycode carrying the virtual key (both Shift keys for VK_SHIFT).
   std::vector<unsigned> keycodesForVk(std::uint8_t vk) const;
   // The keys Windows marks extended: the navigation block, keypad Enter
@@ -56,9 +68,12 @@ class Keymap {
   void assignVirtualKeys(const std::vector<std::vector<KeySym>>& syms,
                          const std::vector<std::array<char, 4>>& names);
   void noteStroke(char32_t ch, KeyStroke stroke);
+  void noteNumLockNeeds(XkbDescPtr xkb, const std::vector<std::vector<KeySym>>& syms);
 
   std::array<std::uint8_t, 256> vkOfKeycode_{};
   std::array<unsigned, 256> keycodeOfVk_{};
+  std::array<NumLockNeed, 256> numLockOfVk_{};
+  unsigned numLockMask_ = 0;
   std::array<bool, 256> extended_{};
   std::array<bool, 256> alt_{};
   std::array<bool, 256> ctrl_{};

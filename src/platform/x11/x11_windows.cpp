@@ -4,9 +4,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/x11/x11_error_trap.h"
 
 namespace mv::x11 {
@@ -15,6 +12,7 @@ namespace {
 
 constexpr int kActivationWaitMs = 1000;
 constexpr int kActivationRetryMs = 100;
+constexpr int kActivationPollMs = 5;
 
 std::string latin1ToUtf8(const unsigned char* text, std::size_t length) {
   std::string out;
@@ -164,37 +162,46 @@ void WindowList::sendActivation(Window w) {
   XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-void WindowList::focusDirectly(Window w) {
-  XMapRaised(display_, w);
-  XSync(display_, False);
-  for (int waited = 0; waited < kActivationWaitMs; waited += 5) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(display_, w, &attrs) || attrs.map_state == IsViewable) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// A window that vanished counts as viewable: there is nothing to wait for.
+bool WindowList::viewable(Window w) {
+  ErrorTrap trap(display_);
+  XWindowAttributes attrs;
+  return !XGetWindowAttributes(display_, w, &attrs) || attrs.map_state == IsViewable;
+}
+
+void WindowList::focusDirectly(Window w, const Wait& wait) {
+  {
+    ErrorTrap trap(display_);
+    XMapRaised(display_, w);
   }
+  for (int waited = 0; waited < kActivationWaitMs && !viewable(w); waited += kActivationPollMs)
+    wait(kActivationPollMs);
+  ErrorTrap trap(display_);
   XRaiseWindow(display_, w);
   XSetInputFocus(display_, w, RevertToParent, CurrentTime);
 }
 
-bool WindowList::activate(Window w) {
+bool WindowList::activate(Window w, const Wait& wait) {
   if (w == None) return false;
+  bool ewmh = false;
   {
     ErrorTrap trap(display_);
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(display_, w, &attrs) || trap.failed()) return false;
-    if (!supportsActiveWindow()) {
-      focusDirectly(w);
-      return true;
-    }
-    if (attrs.map_state != IsViewable && !hasWmState(w)) XMapWindow(display_, w);
+    ewmh = supportsActiveWindow();
+    if (ewmh && attrs.map_state != IsViewable && !hasWmState(w)) XMapWindow(display_, w);
+  }
+  if (!ewmh) {
+    focusDirectly(w, wait);
+    return true;
   }
   // A manager busy with a window it is just mapping may drop the request: ask again.
-  for (int waited = 0; waited < kActivationWaitMs; waited += 5) {
+  for (int waited = 0; waited < kActivationWaitMs; waited += kActivationPollMs) {
     if (waited % kActivationRetryMs == 0) {
       ErrorTrap trap(display_);
       sendActivation(w);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wait(kActivationPollMs);
     if (active() == w) break;
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace mv::x11 {
 // window that vanishes meanwhile just drops out.
 class WindowList {
  public:
+  // Waits ms milliseconds. Called with no error trap set and nothing left
+  // to read, so the owner may let other threads use the display meanwhile.
+  using Wait = std::function<void(int ms)>;
+
   explicit WindowList(Display* display);
 
   std::vector<WindowId> topLevelWindows();
@@ -23,8 +28,9 @@ class WindowList {
   std::string title(Window w);
   // The class part of WM_CLASS (the second string, "XTerm" for xterm).
   std::string windowClass(Window w);
-  // Restores, raises and focuses; waits briefly until the focus arrived.
-  bool activate(Window w);
+  // Restores, raises and focuses; waits briefly, through `wait`, until the
+  // focus arrived.
+  bool activate(Window w, const Wait& wait);
   WindowId active();
 
  private:
@@ -36,7 +42,8 @@ class WindowList {
   Window topLevelOf(Window w);
   std::vector<WindowId> rootClients();
   void sendActivation(Window w);
-  void focusDirectly(Window w);
+  bool viewable(Window w);
+  void focusDirectly(Window w, const Wait& wait);
 
   Display* display_;
   Window root_;
