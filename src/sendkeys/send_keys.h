@@ -33,7 +33,12 @@ struct WindowSearch {
 // complete SendKeys call leaves no modifier held.
 class CSendKeys {
  public:
-  // The key word of no key (modifier bits of key words: kKeyWord*).
+  // Modifier bits of a key word (virtual key in the low byte); the layout's
+  // own key words may also carry kKeyWordLevel3.
+  static constexpr std::uint16_t VKKEYSCANSHIFTONE = kKeyWordShift << 8;
+  static constexpr std::uint16_t VKKEYSCANCTRLONE = kKeyWordCtrl << 8;
+  static constexpr std::uint16_t VKKEYSCANALTONE = kKeyWordAlt << 8;
+  // The key word of no key.
   static constexpr std::uint16_t INVALIDKEY = kNoKey;
   // A brace token this long or longer is refused.
   static constexpr std::size_t kTokenBufferSize = 300;
