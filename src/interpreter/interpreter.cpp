@@ -26,6 +26,7 @@ void Interpreter::run() {
   ListControl& variables = controls_.variableList();
   variables.clear();
   variables.insert(0, kClipboardItem);
+  if (afterReset_) afterReset_();
   state_.lockOn.lockx = 0;
   state_.lockOn.locky = 0;
   controls_.setLockOnLabel("Lock on 0,0");

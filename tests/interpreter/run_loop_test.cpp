@@ -37,7 +37,7 @@ void back(Interpreter& in, const Step&) {
   in.controls().scriptList().select(0);
 }
 
-const Command kTestCommands[] = {{"rec", record}, {"chain", chain}, {"wait", wait},
+const Command kTestCommands[] = {{"rec", record},  {"chain", chain}, {"wait", wait},
                                  {"delay", delay}, {"fail", fail},   {"back", back}};
 
 class RunLoopTest : public testing::CoreFixture {
@@ -71,6 +71,19 @@ TEST_F(RunLoopTest, RunResetsVariablesAndLockOnEvenWithAnEmptyScript) {
   EXPECT_FALSE(state.run.running);
   interpreter.runFrom();
   EXPECT_FALSE(state.run.running);
+}
+
+TEST_F(RunLoopTest, AfterResetHookAddsItsVariablesOnEveryRunBeforeTheFirstStep) {
+  interpreter.setAfterReset([this] { controls.variables.append("who=Bob"); });
+  std::vector<std::string> seenByFirstStep;
+  setScript({"rec(x)", "rec(y)"});
+  for (int pass = 0; pass < 2; ++pass) {
+    controls.variables.items.push_back("stale=1");
+    interpreter.run();
+    seenByFirstStep = controls.variables.items;
+    interpreter.tick();
+  }
+  EXPECT_EQ(seenByFirstStep, (std::vector<std::string>{"clipboard=contains clipboard data", "who=Bob"}));
 }
 
 TEST_F(RunLoopTest, SplitsNameAndArgumentsDroppingTheLastCharacter) {
