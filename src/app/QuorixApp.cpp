@@ -48,24 +48,23 @@ bool readStandardInput(std::vector<std::string>& lines, std::string& error) {
 }
 
 // Checked before the toolkit starts, so the user reads our words, not GTK's.
-bool displayReachable() {
+// The connection stays open while the program runs: an X server that saw
+// its last client leave resets, and would refuse GTK's connection meanwhile.
+Display* openDisplayOrSaySo() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
     std::fprintf(
         stderr,
         "macrovane: no X display: DISPLAY is not set (./run in the source tree starts a private one)\n");
-    return false;
+    return nullptr;
   }
   Display* display = XOpenDisplay(nullptr);
-  if (!display) {
+  if (!display)
     std::fprintf(
         stderr,
         "macrovane: no X display: cannot open DISPLAY=%s (./run in the source tree starts a private one)\n",
         name);
-    return false;
-  }
-  XCloseDisplay(display);
-  return true;
+  return display;
 }
 
 }  // namespace
@@ -170,9 +169,11 @@ int main(int argc, char** argv) {
   }
   // The record thread uses Xlib beside GTK.
   XInitThreads();
-  if (!displayReachable()) return mv::kExitCannotStart;
+  Display* display = openDisplayOrSaySo();
+  if (!display) return mv::kExitCannotStart;
   // Without a session bus the accessibility bridge only prints warnings.
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   int code = wxEntry(argc, argv);
+  XCloseDisplay(display);
   return startupExitCode >= 0 ? startupExitCode : code;
 }
