@@ -2,14 +2,18 @@
 #include "app/QuorixApp.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/QuorixFrm.h"
 #include "app/app_core.h"
+#include "app/app_icon.h"
 #include "platform/x11/x11_desktop.h"
 #include "script/script_file.h"
 
@@ -22,7 +26,45 @@ namespace {
 
 // Set by main before the toolkit starts, read by OnInit.
 mv::CommandLine parsedCommandLine;
+std::vector<std::string> standardInputScript;  // the script of FILE "-"
 int startupExitCode = -1;
+
+bool readStandardInput(std::vector<std::string>& lines, std::string& error) {
+  std::string text;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("Cannot read the standard input: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  lines = mv::parseScriptText(text);
+  return true;
+}
+
+// Checked before the toolkit starts, so the user reads our words, not GTK's.
+// The connection stays open while the program runs: an X server that saw
+// its last client leave resets, and would refuse GTK's connection meanwhile.
+Display* openDisplayOrSaySo() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    std::fprintf(
+        stderr,
+        "macrovane: no X display: DISPLAY is not set (./run in the source tree starts a private one)\n");
+    return nullptr;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    std::fprintf(
+        stderr,
+        "macrovane: no X display: cannot open DISPLAY=%s (./run in the source tree starts a private one)\n",
+        name);
+  return display;
+}
 
 }  // namespace
 
@@ -31,20 +73,29 @@ bool QuorixFrmApp::OnInit() {
   std::unique_ptr<mv::Desktop> desktop = mv::openX11Desktop();
   if (!desktop) {
     std::fprintf(stderr, "macrovane: cannot open the X display\n");
-    startupExitCode = 2;
+    startupExitCode = mv::kExitCannotStart;
     return false;
   }
 
   static std::string programPath = argv[0].utf8_string();
   frame_ = new QuorixFrm(nullptr, programPath.data());
+  frame_->SetIcon(mv::windowIcon());
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
   frame_->attach(*core_);
   SetTopWindow(frame_);
-  if (!commandLine_.file.empty()) core_->files.openPath(commandLine_.file);
+  if (commandLine_.file == "-")
+    core_->files.showLines(standardInputScript);
+  else if (!commandLine_.file.empty())
+    core_->files.openPath(commandLine_.file);
 
   if (commandLine_.run) {
     // The script's keys go to the application the user was in.
     frame_->ShowWithoutActivating();
+    // Until the run ends, closing the window counts as a stop.
+    exitCode_ = mv::kExitStopped;
+    core_->interpreter.setAfterReset([this] {
+      for (const std::string& item : commandLine_.vars) core_->controls.variableList().append(item);
+    });
     core_->onTurnEnd = [this] { watchRun(); };
     core_->interpreter.run();
     runStarted_ = true;
@@ -68,7 +119,8 @@ void QuorixFrmApp::endRun() {
   mv::ListControl& variables = core_->controls.variableList();
   for (int i = 0; i < variables.count(); ++i) std::printf("%s\n", variables.item(i).c_str());
   std::fflush(stdout);
-  exitCode_ = status == "Finished" && core_->controls.errorBoxesShown() == 0 ? 0 : 1;
+  exitCode_ =
+      status == "Finished" && core_->controls.errorBoxesShown() == 0 ? mv::kExitFinished : mv::kExitStopped;
   core_->onTurnEnd = nullptr;
   frame_->Destroy();
 }
@@ -90,24 +142,35 @@ int main(int argc, char** argv) {
   parsedCommandLine = mv::parseCommandLine(args);
   if (parsedCommandLine.help) {
     std::fputs(mv::kUsage, stdout);
-    return 0;
+    return mv::kExitFinished;
+  }
+  if (parsedCommandLine.version) {
+    std::printf("%s\n", mv::kVersion);
+    return mv::kExitFinished;
   }
   if (!parsedCommandLine.error.empty()) {
-    std::fprintf(stderr, "macrovane: %s\n%s", parsedCommandLine.error.c_str(), mv::kUsage);
-    return 2;
+    std::fprintf(stderr, "macrovane: %s\n%s", parsedCommandLine.error.c_str(),
+                 parsedCommandLine.errorShowsUsage ? mv::kUsage : "");
+    return mv::kExitCannotStart;
   }
   if (!parsedCommandLine.file.empty()) {
     std::vector<std::string> lines;
     std::string error;
-    if (!mv::readScriptFile(parsedCommandLine.file, lines, error)) {
+    const bool read = parsedCommandLine.file == "-"
+                          ? readStandardInput(standardInputScript, error)
+                          : mv::readScriptFile(parsedCommandLine.file, lines, error);
+    if (!read) {
       std::fprintf(stderr, "macrovane: %s\n", error.c_str());
-      return 2;
+      return mv::kExitCannotStart;
     }
   }
-  // Without a session bus the accessibility bridge only prints warnings.
-  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   // The record thread uses Xlib beside GTK.
   XInitThreads();
+  Display* display = openDisplayOrSaySo();
+  if (!display) return mv::kExitCannotStart;
+  // Without a session bus the accessibility bridge only prints warnings.
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   int code = wxEntry(argc, argv);
+  XCloseDisplay(display);
   return startupExitCode >= 0 ? startupExitCode : code;
 }

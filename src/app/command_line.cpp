@@ -1,42 +1,90 @@
 // Parsing the command line.
 #include "app/command_line.h"
 
+#include "interpreter/variable_commands.h"
+#include "interpreter/variable_store.h"
+
+#ifndef MV_VERSION
+#define MV_VERSION "0.1.0"
+#endif
+
 namespace mv {
+
+const char kVersion[] = "macrovane " MV_VERSION;
 
 const char kUsage[] =
     "Usage: macrovane [FILE]\n"
-    "       macrovane --run FILE [--batch]\n"
+    "       macrovane --run FILE [--batch] [--var NAME=VALUE]...\n"
+    "       macrovane --help | --version\n"
     "\n"
-    "  FILE          open this script, as File > Open would\n"
-    "  --run FILE    open the script, press Run, and exit when the run ends:\n"
-    "                0 after \"Finished\", 1 after a stop or an error; prints the final status\n"
-    "                line and then the variables, one per line\n"
-    "  --batch       print message boxes to standard error instead of showing\n"
-    "                them; questions take their default answer (No / Cancel)\n"
-    "  --help        show this text\n";
+    "  FILE             open this script, as File > Open would; - reads it from\n"
+    "                   standard input\n"
+    "  --run FILE       open the script, press Run, and exit when the run ends;\n"
+    "                   prints the final status line and then the variables, one\n"
+    "                   per line\n"
+    "  --batch          print message boxes to standard error instead of showing\n"
+    "                   them; questions take their default answer (No / Cancel)\n"
+    "  --var NAME=VALUE set a variable when Run starts, as var(NAME=VALUE) would;\n"
+    "                   repeatable, in the order given (only with --run)\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit codes: 0 the run finished (or the window was closed), 1 the run stopped\n"
+    "or showed an error, 2 could not start (bad arguments, unreadable script, no X\n"
+    "display), 128+N ended by signal N.\n"
+    "The window needs an X display; ./run in the source tree starts a private one.\n";
+
+namespace {
+
+// The name a --var argument gives its variable, as var(arg) would.
+std::string varName(const std::string& item) { return item.substr(0, item.find('=')); }
+
+}  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool filesDone = false;
+  auto fail = [&cl](std::string message, bool usage = true) {
+    if (!cl.error.empty()) return;
+    cl.error = std::move(message);
+    cl.errorShowsUsage = usage;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+    if (a.empty()) {
+      fail("an empty script file name");
+    } else if (filesDone || a == "-" || a[0] != '-') {
+      if (cl.file.empty())
+        cl.file = a;
+      else
+        fail("more than one script file given");
+    } else if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--batch") {
       cl.batch = true;
     } else if (a == "--run") {
       cl.run = true;
+    } else if (a == "--var") {
+      if (i + 1 == args.size() || args[i + 1].find('=') == std::string::npos) {
+        fail("--var needs NAME=VALUE");
+        ++i;
+        continue;
+      }
+      const std::string item = varItem(args[++i]);
+      if (isFindableName(varName(item)))
+        cl.vars.push_back(item);
+      else
+        fail("--var " + args[i] + ": " + invalidNameText(varName(item)), false);
     } else if (a == "--") {
       filesDone = true;
-    } else if (!filesDone && a.size() > 1 && a[0] == '-') {
-      cl.error = "unknown option " + a;
-    } else if (cl.file.empty()) {
-      cl.file = a;
     } else {
-      cl.error = "more than one script file given";
+      fail("unknown option " + a);
     }
   }
-  if (cl.error.empty() && cl.run && cl.file.empty()) cl.error = "--run needs a script file";
+  if (cl.error.empty() && cl.run && cl.file.empty()) fail("--run needs a script file");
+  if (cl.error.empty() && !cl.vars.empty() && !cl.run) fail("--var works only with --run");
   return cl;
 }
 

@@ -1,4 +1,5 @@
-// The command line: macrovane [FILE] | --run FILE [--batch] | --help.
+// The command line: macrovane [FILE] | --run FILE [--batch] [--var NAME=VALUE]...
+// | --help | --version. FILE "-" is standard input.
 #pragma once
 
 #include <string>
@@ -7,14 +8,23 @@
 namespace mv {
 
 struct CommandLine {
-  std::string file;    // script to open, empty for none
-  bool run = false;    // run the script and exit when the run ends
-  bool batch = false;  // boxes to standard error, default answers
+  std::string file;               // script to open, empty for none, "-" for standard input
+  bool run = false;               // run the script and exit when the run ends
+  bool batch = false;             // boxes to standard error, default answers
+  std::vector<std::string> vars;  // --var items as a var(...) step appends them, in order
   bool help = false;
-  std::string error;  // set when the arguments make no sense
+  bool version = false;
+  std::string error;            // set when the arguments make no sense
+  bool errorShowsUsage = true;  // false when the error is about a value, not the syntax
 };
+
+// Exit codes: the run finished, stopped (or showed an error), or never started.
+constexpr int kExitFinished = 0;
+constexpr int kExitStopped = 1;
+constexpr int kExitCannotStart = 2;
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 extern const char kUsage[];
+extern const char kVersion[];  // "macrovane X.Y.Z"
 
 }  // namespace mv

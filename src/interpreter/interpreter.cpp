@@ -3,6 +3,7 @@
 #include "interpreter/interpreter.h"
 
 #include "interpreter/script_line.h"
+#include "interpreter/variable_store.h"
 
 namespace mv {
 
@@ -26,6 +27,7 @@ void Interpreter::run() {
   ListControl& variables = controls_.variableList();
   variables.clear();
   variables.insert(0, kClipboardItem);
+  if (afterReset_) afterReset_();
   state_.lockOn.lockx = 0;
   state_.lockOn.locky = 0;
   controls_.setLockOnLabel("Lock on 0,0");
@@ -199,8 +201,7 @@ void Interpreter::errorStop(const std::string& boxText, const std::string& statu
 }
 
 void Interpreter::unknownVariableStop(std::string_view name) {
-  const std::string n(name);
-  errorStop(n + " is not a valid variable name", "Stoped - error " + n + " is not a valid variable");
+  errorStop(invalidNameText(name), "Stoped - error " + std::string(name) + " is not a valid variable");
 }
 
 void Interpreter::invalidExpressionStop(std::string_view expression, std::string_view noun) {

@@ -41,6 +41,8 @@ class Interpreter {
   // Tick stages owned by recording and capture; empty until set.
   void setRecordingHandOver(std::function<void()> f) { handOver_ = std::move(f); }
   void setCapturePrompt(std::function<void()> f) { capturePrompt_ = std::move(f); }
+  // Called by Run right after it resets the variables, so a caller can add its own.
+  void setAfterReset(std::function<void()> f) { afterReset_ = std::move(f); }
 
   ProgramState& state() { return state_; }
   Controls& controls() { return controls_; }
@@ -68,6 +70,7 @@ class Interpreter {
   std::span<const Command> commands_;
   std::function<void()> handOver_;
   std::function<void()> capturePrompt_;
+  std::function<void()> afterReset_;
   bool chainPending_ = false;
   bool stepInProgress_ = false;
 };

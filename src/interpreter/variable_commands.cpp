@@ -103,15 +103,18 @@ std::optional<std::string> extracted(Interpreter& interpreter, const std::string
 
 }  // namespace
 
-StepOutcome varCommand(Interpreter& interpreter, const Step& step) {
-  std::string text(step.args);
-  const std::size_t eq = text.find('=');
+std::string varItem(std::string args) {
+  const std::size_t eq = args.find('=');
   if (eq != std::string::npos && eq >= 1) {
     // Only the spaces right before the "=", never the first character.
     std::size_t n = eq - 1;
-    while (n > 0 && text[n] == ' ') text.erase(n--, 1);
+    while (n > 0 && args[n] == ' ') args.erase(n--, 1);
   }
-  interpreter.controls().variableList().append(text);
+  return args;
+}
+
+StepOutcome varCommand(Interpreter& interpreter, const Step& step) {
+  interpreter.controls().variableList().append(varItem(std::string(step.args)));
   return StepOutcome::chainNext;
 }
 

@@ -2,9 +2,14 @@
 // extract, find, substring and length. Each chains under Fast play.
 #pragma once
 
+#include <string>
+
 #include "interpreter/command.h"
 
 namespace mv {
+
+// The variable list item a var(args) step appends.
+std::string varItem(std::string args);
 
 StepOutcome varCommand(Interpreter& interpreter, const Step& step);
 StepOutcome setvarCommand(Interpreter& interpreter, const Step& step);

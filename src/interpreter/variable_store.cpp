@@ -38,6 +38,14 @@ VariableItem splitVariable(std::string_view item) {
   return {std::string(item.substr(0, eq)), std::string(item.substr(eq + 1))};
 }
 
+bool isFindableName(std::string_view name) {
+  return !name.empty() && name.find_first_of("=\r\n") == std::string_view::npos && name != "clipboard";
+}
+
+std::string invalidNameText(std::string_view name) {
+  return std::string(name) + " is not a valid variable name";
+}
+
 Evaluation evaluateText(std::string_view text) {
   return isRealExpression(text) ? evaluateAs<double>(text) : evaluateAs<std::int32_t>(text);
 }

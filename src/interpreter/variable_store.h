@@ -20,6 +20,13 @@ struct VariableItem {
 };
 VariableItem splitVariable(std::string_view item);
 
+// Whether a variable of this name could be found again: not empty, no "="
+// (items split at the first), no line break (no script line holds one),
+// and not "clipboard" (the run's first item and the system clipboard).
+bool isFindableName(std::string_view name);
+// The store's words for a name it cannot use.
+std::string invalidNameText(std::string_view name);
+
 struct FoundVariable {
   int index;
   std::string name;

@@ -68,12 +68,17 @@ bool ScriptFiles::openPath(const std::string& path) {
     controls_.errorBox(error);
     return false;
   }
+  showLines(lines);
+  return true;
+}
+
+void ScriptFiles::showLines(const std::vector<std::string>& lines) {
+  WriteBackHold hold(state_);
   ListControl& script = controls_.scriptList();
   script.clear();
   for (const std::string& line : lines) script.append(line);
   script.select(script.count() > 0 ? 0 : -1);
   controls_.setEditorText("");
-  return true;
 }
 
 void ScriptFiles::save() {

@@ -28,6 +28,8 @@ class ScriptFiles {
   void save();  // asks for a file, then savePath
   // Replaces the script list with the file's lines; an error box on failure.
   bool openPath(const std::string& path);
+  // Replaces the script list with lines already read (standard input).
+  void showLines(const std::vector<std::string>& lines);
   bool savePath(const std::string& path);
 
  private:

@@ -91,6 +91,19 @@ TEST_F(RunLoopTest, RunResetsVariablesAndLockOnEvenWithAnEmptyScript) {
   EXPECT_FALSE(state.run.running);
 }
 
+TEST_F(RunLoopTest, AfterResetHookAddsItsVariablesOnEveryRunBeforeTheFirstStep) {
+  interpreter.setAfterReset([this] { controls.variables.append("who=Bob"); });
+  std::vector<std::string> seenByFirstStep;
+  setScript({"rec(x)", "rec(y)"});
+  for (int pass = 0; pass < 2; ++pass) {
+    controls.variables.items.push_back("stale=1");
+    interpreter.run();
+    seenByFirstStep = controls.variables.items;
+    interpreter.tick();
+  }
+  EXPECT_EQ(seenByFirstStep, (std::vector<std::string>{"clipboard=contains clipboard data", "who=Bob"}));
+}
+
 TEST_F(RunLoopTest, SplitsNameAndArgumentsDroppingTheLastCharacter) {
   state.run.running = true;
   setScript({":start", "rec(500)", "rec(500", "rec(", "rec(a(b))", ":end"}, 0);

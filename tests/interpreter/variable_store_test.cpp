@@ -62,6 +62,28 @@ TEST_F(VariableStoreTest, WritingKeepsTheItemsOwnNameAndRefusesNamesThatWouldNot
   EXPECT_EQ(controls.variables.items[0], "count=7");
 }
 
+TEST_F(VariableStoreTest, FindableNamesAreThoseAVariableItemReadsBackUnder) {
+  struct Case {
+    std::string name;
+    bool findable;
+  };
+  const Case cases[] = {
+      {"who", true},  {"a b", true},        {" x", true},        {"n~1", true},
+      {"", false},    {"a=b", false},       {"=x", false},       {"a\nb", false},
+      {"a\r", false}, {"clipboard", false}, {"Clipboard", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isFindableName(c.name), c.findable) << c.name;
+    if (!c.findable) continue;
+    // What the name promises: an item written under it is found again.
+    controls.variables.items = {"clipboard=contains clipboard data", c.name + "=v"};
+    auto v = store.findVariable(c.name);
+    ASSERT_TRUE(v) << c.name;
+    EXPECT_EQ(v->value, "v");
+  }
+  EXPECT_EQ(invalidNameText("x=y"), "x=y is not a valid variable name");
+}
+
 TEST_F(VariableStoreTest, SubstitutesMaximalLetterRunsOnce) {
   controls.variables.items = {
       "clipboard=contains clipboard data", "a=5", "ab=3", "e", "x=a+b", "Z=z", "u=\xc3\xa9"};
