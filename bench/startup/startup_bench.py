@@ -1,60 +1,86 @@
 #!/usr/bin/python3
-"""Whole-process benchmark of start-up: time from exec to the shown main
-window, and resident memory one second after it shows. Runs on a private
-Xvfb; prints the median of several runs.
+"""Whole-process benchmark of start-up, as on a desktop (a session bus and the
+accessibility bridge): time from exec to the shown main window, and resident
+memory one second after it shows, for macrovane and for a plain wx frame of
+the same size (the floor) in the same run, alternating. Prints the medians
+and each figure as a ratio to the floor.
 
-usage: startup_bench.py [path/to/macrovane] [runs]"""
+usage: startup_bench.py [build folder] [runs]   (default build, 9)"""
 
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 from harness import XServer  # noqa: E402
 
 
-def window_shown(server, pid):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^Macrovane$"],
-                         env=server.env(), capture_output=True, text=True).stdout
+def window_shown(env, pid, title):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % title],
+                         env=env, capture_output=True, text=True).stdout
     return bool(out.strip())
 
 
-def rss_kib(pid):
+def rss_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def measure(binary, title, env):
+    start = time.monotonic()
+    # GL is switched off for the floor as macrovane switches it off for itself,
+    # so neither pays for GTK's probe of a software renderer.
+    proc = subprocess.Popen([binary], env=dict(env, GDK_GL="disable"), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        while not window_shown(env, proc.pid, title):
+            if time.monotonic() - start > 30:
+                raise RuntimeError(binary + ": the window did not show within 30 s")
+            time.sleep(0.005)
+        startup = (time.monotonic() - start) * 1000
+        time.sleep(1)
+        return startup, rss_mib(proc.pid)
+    finally:
+        proc.terminate()
+        proc.wait()
 
 
 def main():
-    binary = sys.argv[1] if len(sys.argv) > 1 else "build/macrovane"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    programs = {"macrovane": (os.path.join(build, "macrovane"), "Macrovane"),
+                "floor": (os.path.join(build, "bench", "startup", "startup_floor"), "Floor")}
     server = XServer()
-    env = server.env(NO_AT_BRIDGE="1")
-    env.pop("GTK_MODULES", None)
-    startups, rss = [], []
+    results = {name: ([], []) for name in programs}
     try:
-        for _ in range(runs):
-            start = time.monotonic()
-            proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            while not window_shown(server, proc.pid):
-                if time.monotonic() - start > 30:
-                    raise RuntimeError("the window did not show within 30 s")
-                time.sleep(0.005)
-            startups.append((time.monotonic() - start) * 1000)
-            time.sleep(1)
-            rss.append(rss_kib(proc.pid) / 1024)
-            proc.terminate()
-            proc.wait()
+        with tempfile.TemporaryDirectory() as home:
+            env = server.env(HOME=home, XDG_RUNTIME_DIR=home, XDG_CACHE_HOME=os.path.join(home, "cache"))
+            os.chmod(home, 0o700)
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--print-address", "--nofork"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+            try:
+                for _ in range(runs):
+                    for name, (binary, title) in programs.items():
+                        startup, rss = measure(binary, title, env)
+                        results[name][0].append(startup)
+                        results[name][1].append(rss)
+            finally:
+                bus.terminate()
+                bus.wait()
     finally:
         server.close()
-    print(f"start-up to shown window: median {statistics.median(startups):.0f} ms "
-          f"(min {min(startups):.0f}, max {max(startups):.0f}, {runs} runs)")
-    print(f"resident memory after start: median {statistics.median(rss):.1f} MiB "
-          f"(min {min(rss):.1f}, max {max(rss):.1f})")
+    floor_t, floor_m = (statistics.median(v) for v in results["floor"])
+    for name, (times, rss) in results.items():
+        t, m = statistics.median(times), statistics.median(rss)
+        print(f"{name:10s} start-up median {t:4.0f} ms (min {min(times):.0f}, max {max(times):.0f})  "
+              f"resident {m:5.1f} MiB   ratio to floor: {t / floor_t:.2f}x time, {m / floor_m:.2f}x memory")
 
 
 if __name__ == "__main__":

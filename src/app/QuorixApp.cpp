@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
   if (!display) return mv::kExitCannotStart;
   // Without a session bus the accessibility bridge only prints warnings.
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
+  // The window draws nothing with OpenGL: GTK's probe for GL visuals would
+  // map a software renderer of tens of MiB. A user who set GDK_GL keeps it.
+  setenv("GDK_GL", "disable", 0);
   int code = wxEntry(argc, argv);
   XCloseDisplay(display);
   return startupExitCode >= 0 ? startupExitCode : code;

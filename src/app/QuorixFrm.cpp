@@ -3,7 +3,6 @@
 #include "app/QuorixFrm.h"
 
 #include <wx/app.h>
-#include <wx/fontenum.h>
 
 #include "app/app_core.h"
 #include "app/gtk_support.h"
@@ -77,11 +76,9 @@ enum {
 };
 
 // Tahoma where the desktop has it, else the closest face of similar width.
-wxString uiFaceName() {
-  for (const char* face : {"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed", "DejaVu Sans"})
-    if (wxFontEnumerator::IsValidFacename(face)) return face;
-  return wxEmptyString;
-}
+// Pango picks the first family of the list that is installed, without the
+// cost of listing every font.
+const char kUiFaces[] = "Tahoma,Liberation Sans,Arial,DejaVu Sans Condensed,DejaVu Sans";
 
 }  // namespace
 
@@ -148,7 +145,7 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
 }
 
 void QuorixFrm::applyFont(wxWindow* w) {
-  static const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, uiFaceName());
+  static const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, kUiFaces);
   w->SetFont(font);
 }
 
@@ -185,7 +182,6 @@ void QuorixFrm::CreateGUIControls() {
   createTemplateControls();
   createMacroControls();
   createHelpLines();
-  createDialogs();
   createMenus();
 
   // Started once the core is attached.
@@ -324,22 +320,35 @@ void QuorixFrm::createHelpLines() {
     help->SetLabel(wxEmptyString);
 }
 
-// The lookup database's two text dialogs and the two file dialogs.
-void QuorixFrm::createDialogs() {
+// The lookup database's two text dialogs and the two file dialogs, built the
+// first time they are needed: a file dialog alone costs more start-up time
+// and memory than the rest of the window.
+wxTextEntryDialog* QuorixFrm::textEntryDialog(mv::TextDialog which) {
   const long entryStyle = wxOK | wxCANCEL | wxCENTRE;
-  WxTextEntryDialog1 = new wxTextEntryDialog(
-      this,
-      "You can use % as a wild card. this will be filled in using the wild cards from the lookup record",
-      "Please enter value to be returned for this record", wxEmptyString, entryStyle);
-  WxTextEntryDialog2 = new wxTextEntryDialog(
-      this,
-      "This was not found in the database. Click OK to add it. Use % to make a wildcard for any parts that can be "
-      "different values. for example 108 level 3 Wibury can be 108 level % Ruvizev",
-      "Not found in database", wxEmptyString, entryStyle);
-  WxOpenFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_OPEN,
-                                       wxDefaultPosition, wxDefaultSize, "filedlg");
-  WxSaveFileDialog1 = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt", wxFD_SAVE,
-                                       wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (which == mv::TextDialog::Value) {
+    if (!WxTextEntryDialog1)
+      WxTextEntryDialog1 = new wxTextEntryDialog(
+          this,
+          "You can use % as a wild card. this will be filled in using the wild cards from the lookup record",
+          "Please enter value to be returned for this record", wxEmptyString, entryStyle);
+    return WxTextEntryDialog1;
+  }
+  if (!WxTextEntryDialog2)
+    WxTextEntryDialog2 = new wxTextEntryDialog(
+        this,
+        "This was not found in the database. Click OK to add it. Use % to make a wildcard for any parts that can "
+        "be different values. for example 108 level 3 Wibury can be 108 level % Ruvizev",
+        "Not found in database", wxEmptyString, entryStyle);
+  return WxTextEntryDialog2;
+}
+
+wxFileDialog* QuorixFrm::fileDialog(mv::FileDialog which) {
+  wxFileDialog*& dialog = which == mv::FileDialog::Open ? WxOpenFileDialog1 : WxSaveFileDialog1;
+  if (!dialog)
+    dialog = new wxFileDialog(this, "Choose a file", wxEmptyString, wxEmptyString, "*.txt",
+                              which == mv::FileDialog::Open ? wxFD_OPEN : wxFD_SAVE, wxDefaultPosition,
+                              wxDefaultSize, "filedlg");
+  return dialog;
 }
 
 void QuorixFrm::createMenus() {

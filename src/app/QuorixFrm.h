@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "interpreter/controls.h"
+
 namespace mv {
 struct AppCore;
 class WxControls;
@@ -48,8 +50,9 @@ class QuorixFrm : public wxFrame {
   void createTemplateControls();
   void createMacroControls();
   void createHelpLines();
-  void createDialogs();
   void createMenus();
+  wxTextEntryDialog* textEntryDialog(mv::TextDialog which);
+  wxFileDialog* fileDialog(mv::FileDialog which);
   wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
                    const wxString& name);
   wxCheckBox* checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
@@ -139,8 +142,8 @@ class QuorixFrm : public wxFrame {
   wxCheckBox *WxCheckBox3, *WxCheckBox4, *WxCheckBox5;
   wxStaticText *WxStaticText3, *WxStaticText4, *WxStaticText5, *WxStaticText6, *WxStaticText7,
       *WxStaticText8;
-  wxTextEntryDialog *WxTextEntryDialog1, *WxTextEntryDialog2;
-  wxFileDialog *WxOpenFileDialog1, *WxSaveFileDialog1;
+  wxTextEntryDialog *WxTextEntryDialog1 = nullptr, *WxTextEntryDialog2 = nullptr;
+  wxFileDialog *WxOpenFileDialog1 = nullptr, *WxSaveFileDialog1 = nullptr;
   wxTimer* WxTimer1;
   wxMenuBar* WxMenuBar1;
 };

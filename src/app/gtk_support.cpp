@@ -15,7 +15,12 @@ void applyCompactControlStyle() {
       "checkbutton check { min-width: 10px; min-height: 10px; margin: 0px 2px 0px 0px; }\n"
       "entry { padding: 0px 3px; min-height: 0px; }\n"
       "combobox button { padding: 0px 4px; min-height: 0px; }\n"
-      "combobox arrow { min-width: 10px; min-height: 10px; }\n"
+      // The theme's own PNG renderings of the check mark and the arrow: its
+      // SVG ones would load an SVG renderer of several MiB for two icons.
+      "checkbutton check:checked { -gtk-icon-source: -gtk-recolor(url("
+      "'resource:///org/gtk/libgtk/theme/Adwaita/assets/check-symbolic.symbolic.png')); }\n"
+      "combobox arrow { min-width: 10px; min-height: 10px; -gtk-icon-source: -gtk-recolor(url("
+      "'resource:///org/gtk/libgtk/icons/16x16/status/pan-down-symbolic.symbolic.png')); }\n"
       "treeview.view { padding: 0px 2px; }\n"
       "#mv-spaced-label label { letter-spacing: 2px; }\n";
   GtkCssProvider* provider = gtk_css_provider_new();

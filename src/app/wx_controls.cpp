@@ -171,7 +171,7 @@ bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
 
 std::optional<std::string> WxControls::askText(TextDialog dialog, const std::string& initial) {
   if (batch_) return std::nullopt;
-  wxTextEntryDialog* box = dialog == TextDialog::Value ? frame_.WxTextEntryDialog1 : frame_.WxTextEntryDialog2;
+  wxTextEntryDialog* box = frame_.textEntryDialog(dialog);
   box->SetValue(toWx(initial));
   if (showAndWait(*box) != wxID_OK) return std::nullopt;
   return fromWx(box->GetValue());
@@ -179,7 +179,7 @@ std::optional<std::string> WxControls::askText(TextDialog dialog, const std::str
 
 std::optional<std::string> WxControls::chooseFile(FileDialog dialog) {
   if (batch_) return std::nullopt;
-  wxFileDialog* box = dialog == FileDialog::Open ? frame_.WxOpenFileDialog1 : frame_.WxSaveFileDialog1;
+  wxFileDialog* box = frame_.fileDialog(dialog);
   if (box->ShowModal() != wxID_OK) return std::nullopt;
   return std::string(box->GetPath().fn_str());
 }

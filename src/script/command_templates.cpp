@@ -198,14 +198,7 @@ std::string sendkeyTableText() {
       {"PAGE UP", "{PGUP}"}, {"PRINT SCREEN", "{PRTSC} (reserved for future use)"}, {"RIGHT ARROW", "{RIGHT}"},
       {"SCROLL LOCK", "{SCROLL}"}, {"TAB", "{TAB}"}, {"UP ARROW", "{UP}"},
   };
-  for (int f = 1; f <= 16; ++f) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "F" + text.
-    std::string key = "F";
-    key += std::to_string(f);
-    std::string token = "{";
-    token.append(key).append("}");
-    rows.push_back({key, token});
-  }
+  for (int f = 1; f <= 16; ++f) rows.push_back({"F" + std::to_string(f), "{F" + std::to_string(f) + "}"});
   const std::vector<Row> keypad = {{"Keypad add", "{ADD}"},
                                    {"Keypad subtract", "{SUBTRACT}"},
                                    {"Keypad multiply", "{MULTIPLY}"},
