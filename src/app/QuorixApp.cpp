@@ -11,6 +11,7 @@
 
 #include "app/QuorixFrm.h"
 #include "app/app_core.h"
+#include "app/assert_report.h"
 #include "platform/x11/x11_desktop.h"
 #include "script/script_file.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   // The record thread uses Xlib beside GTK.
   XInitThreads();
+  mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
   return startupExitCode >= 0 ? startupExitCode : code;
 }
