@@ -86,7 +86,7 @@ class XServer:
 def run_batch(server, *args, timeout=120):
     """macrovane --batch ARGS: returns (exit code, stdout bytes, stderr bytes)."""
     proc = subprocess.run([MACROVANE, *args, "--batch"], env=server.env(), capture_output=True,
-                          timeout=timeout)
+                          timeout=timeout, preexec_fn=die_with_parent)
     return proc.returncode, proc.stdout, proc.stderr
 
 

@@ -1,5 +1,6 @@
 """Runs one end-to-end test file in a session of its own: private home, runtime
-and cache folders, its own session bus, and nothing left running afterwards.
+and cache folders, its own session bus, and nothing left running afterwards,
+even when the test or this runner is killed.
 Usage: session.py TEST_FILE [ARGS...]"""
 
 import ctypes
@@ -11,7 +12,13 @@ import sys
 import tempfile
 import time
 
+PR_SET_PDEATHSIG = 1
 PR_SET_CHILD_SUBREAPER = 36
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def die_with_parent():
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
 def children_of(pid):
@@ -80,12 +87,19 @@ def private_environment(root):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    _libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    # A killed ctest ends the test through the handler below, which still cleans up.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
     root = tempfile.mkdtemp(prefix="macrovane-e2e-")
     code = 1
     try:
         env = private_environment(root)
-        test = subprocess.Popen(["dbus-run-session", "--", sys.executable, *sys.argv[1:]], env=env)
+        # Our own bus rather than dbus-run-session's, so that it too dies with us.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                               stdout=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        bus.stdout.close()
+        test = subprocess.Popen([sys.executable, *sys.argv[1:]], env=env, preexec_fn=die_with_parent)
 
         def forward(signum, _frame):
             test.send_signal(signum)
