@@ -43,8 +43,7 @@ class XServer:
             self.display = ":" + f.readline().strip()
         self.wm = None
         if window_manager:
-            self.wm = spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            self.wm = spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
 
     def env(self, **extra):
