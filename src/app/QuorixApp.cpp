@@ -14,6 +14,7 @@
 #include "app/QuorixFrm.h"
 #include "app/app_core.h"
 #include "app/app_icon.h"
+#include "app/assert_report.h"
 #include "platform/x11/x11_desktop.h"
 #include "script/script_file.h"
 
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   // The window draws nothing with OpenGL: GTK's probe for GL visuals would
   // map a software renderer of tens of MiB. A user who set GDK_GL keeps it.
   setenv("GDK_GL", "disable", 0);
+  mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
   XCloseDisplay(display);
   return startupExitCode >= 0 ? startupExitCode : code;

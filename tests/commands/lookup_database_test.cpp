@@ -1,6 +1,7 @@
 // getdbase with real files: matching, captures, learning new records.
 #include "commands/lookup_database.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "support/core_fixture.h"
+#include "support/permissions_hold.h"
 
 namespace mv {
 namespace {
@@ -111,7 +113,8 @@ TEST_F(GetDatabaseTest, MissingFileIsCreatedAndARecordLearnedThenTheStepRunsAgai
   controls.yesNoAnswers = {true};
   controls.textAnswers = {std::string("108 level % Ruvizev"), std::string("Ruvizev %")};
   interpreter.tick();
-  EXPECT_EQ(controls.boxes.front(), "Error: The file name " + db + " does not exist.\nWould you like to create it");
+  EXPECT_EQ(controls.boxes.front(),
+            "Error: The file name " + db + " does not exist.\nWould you like to create it");
   EXPECT_EQ(fileBytes(), formatRecord("108 level % Ruvizev", "Ruvizev %", 30, 30));
   EXPECT_EQ(selection(), 1) << "the same step runs again";
   interpreter.tick();
@@ -126,18 +129,23 @@ TEST_F(GetDatabaseTest, FailuresStopTheRunAndTheStepCompletes) {
   };
   const std::string missing = (dir / "none.txt").string();
   const Case cases[] = {
-      {"30,30,b," + db, "Error: b is not a valid variable name", "Stoped - error 30,30,b," + db + " is not a valid variable"},
-      {"30,30,a," + missing, "Error: unable to open " + missing, "Stoped - error unable to open database file"},
+      {"30,30,b," + db, "Error: b is not a valid variable name",
+       "Stoped - error 30,30,b," + db + " is not a valid variable"},
+      {"30,30,a," + missing, "Error: unable to open " + missing,
+       "Stoped - error unable to open database file"},
       {"30,30,a," + db, "Error: the record was not found in the database script will be stoped",
        "Stoped - error no record found in database"},
       {"0,30,a," + db,
-       "Error: getdbase(0,30,a," + db + ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
+       "Error: getdbase(0,30,a," + db +
+           ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
        "Stoped - error invalid database record widths"},
       {"10,2,a," + db,
-       "Error: getdbase(10,2,a," + db + ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
+       "Error: getdbase(10,2,a," + db +
+           ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
        "Stoped - error invalid database record widths"},
       {"99999999,30,a," + db,
-       "Error: getdbase(99999999,30,a," + db + ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
+       "Error: getdbase(99999999,30,a," + db +
+           ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
        "Stoped - error invalid database record widths"},
   };
   writeFile(records({{"other", "x"}}, 30, 30));
@@ -175,7 +183,8 @@ TEST_F(GetDatabaseTest, FailedAppendLeavesEarlierRecordsWhole) {
 TEST_F(GetDatabaseTest, UnreadableFileIsNeverTruncated) {
   writeFile("secret records");
   fs::permissions(db, fs::perms::owner_write);
-  if (::access(db.c_str(), R_OK) == 0) GTEST_SKIP() << "root reads any file";
+  testing::PermissionsHold permissionsHold;
+  ASSERT_NE(::faccessat(AT_FDCWD, db.c_str(), R_OK, AT_EACCESS), 0) << "the file must be unreadable to us";
   runStep("30,30,a," + db);
   controls.yesNoAnswers = {true};
   interpreter.tick();

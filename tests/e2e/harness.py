@@ -1,8 +1,11 @@
 """End-to-end harness: a private Xvfb per test, the real macrovane binary,
 xdotool for input and the accessibility bus (AT-SPI) to read the window as a
-screen reader does. Runs under dbus-run-session with the system python3."""
+screen reader does. Runs in its own session (session.py) with the system
+python3."""
 
+import ctypes
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -11,13 +14,28 @@ import unittest
 MACROVANE = os.environ.get("MACROVANE", "build/macrovane")
 ARTIFACTS = os.environ.get("E2E_ARTIFACTS", tempfile.gettempdir())
 
+PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def die_with_parent():
+    """A killed test takes its servers and clients with it."""
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+die_with_parent()
+
+
+def spawn(args, **kwargs):
+    return subprocess.Popen(args, preexec_fn=die_with_parent, **kwargs)
+
 
 class XServer:
     """Xvfb on a display it picks itself (-displayfd), optionally with openbox."""
 
     def __init__(self, size="1280x1024x24", window_manager=False):
         read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
+        self.proc = spawn(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -25,8 +43,7 @@ class XServer:
             self.display = ":" + f.readline().strip()
         self.wm = None
         if window_manager:
-            self.wm = subprocess.Popen(["openbox"], env=self.env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            self.wm = spawn(["openbox"], env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
 
     def env(self, **extra):
@@ -68,7 +85,7 @@ class XServer:
 def run_batch(server, *args, timeout=120):
     """macrovane --batch ARGS: returns (exit code, stdout bytes, stderr bytes)."""
     proc = subprocess.run([MACROVANE, *args, "--batch"], env=server.env(), capture_output=True,
-                          timeout=timeout)
+                          timeout=timeout, preexec_fn=die_with_parent)
     return proc.returncode, proc.stdout, proc.stderr
 
 
@@ -89,15 +106,19 @@ class Window:
         import pyatspi
         self.pyatspi = pyatspi
         self.server = server
-        self.proc = subprocess.Popen([MACROVANE, *args], env=server.env(), stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.app = wait_for(self._find_app, timeout=20)
-        if not self.app:
-            raise RuntimeError("macrovane did not appear on the accessibility bus")
-        self.frame = wait_for(lambda: self._find(self.app, lambda n: n.getRoleName() == "frame"))
-        self.xid = wait_for(lambda: server.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
-                                                  "--name", "^Macrovane$")
-                            .split("\n")[0])
+        self.proc = spawn([MACROVANE, *args], env=server.env(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+        try:
+            self.app = wait_for(self._find_app, timeout=20)
+            if not self.app:
+                raise RuntimeError("macrovane did not appear on the accessibility bus")
+            self.frame = wait_for(lambda: self._find(self.app, lambda n: n.getRoleName() == "frame"))
+            self.xid = wait_for(lambda: server.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
+                                                      "--name", "^Macrovane$")
+                                .split("\n")[0])
+        except BaseException:
+            self.close()
+            raise
 
     def _find_app(self):
         desktop = self.pyatspi.Registry.getDesktop(0)

@@ -8,7 +8,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import E2ETest, run_batch, wait_for  # noqa: E402
+from harness import E2ETest, run_batch, spawn, wait_for  # noqa: E402
 
 XPROBE = os.environ.get("XPROBE", "build/tests/e2e/xprobe")
 
@@ -24,8 +24,8 @@ class Probe:
     """An xprobe test window; result() waits for its report."""
 
     def __init__(self, server, *args, seconds=6):
-        self.proc = subprocess.Popen([XPROBE, *map(str, args), "--seconds", str(seconds)], env=server.env(),
-                                     stdout=subprocess.PIPE, text=True)
+        self.proc = spawn([XPROBE, *map(str, args), "--seconds", str(seconds)], env=server.env(),
+                          stdout=subprocess.PIPE, text=True)
         assert self.proc.stdout.readline().strip() == "ready", "xprobe did not start"
 
     def result(self):

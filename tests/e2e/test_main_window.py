@@ -1,6 +1,7 @@
 """The real window on a private X server: layout, --run, files and editing."""
 
 import os
+import random
 import sys
 import time
 import unittest
@@ -58,6 +59,25 @@ class MainWindowTest(E2ETest):
         code, out, err = run_batch(self.server, "--run", huge, timeout=300)
         self.assertEqual(code, 1)
         self.assertTrue(out.startswith(b"Stoped at Step:1\n"))
+
+    def test_random_byte_lines_go_through_the_list_unchanged(self):
+        # The step is read back from the list box for the error message, so the
+        # bytes make the trip into a wx control and out again (printf ends
+        # them at a NUL). Hostile UTF-8 first, then random lines.
+        rng = random.Random(1000)
+        lines = [bytes([0xF4, 0x80, 0x80, 0x80, 0xF4, 0x80, 0x83, 0xBF, 0xED, 0xA0, 0x80, 0xF4, 0x90, 0x80, 0x80,
+                        0xF8, 0x88, 0x80, 0x80, 0x80, 0xC0, 0x80, 0xFF])]
+        lines += [rng.randbytes(1000).translate(None, b"\r\n") for _ in range(6)]
+        for i, raw in enumerate(lines):
+            # "x" first: a line starting with ":" would be a label.
+            for line in (b"x" + raw, b"x" + raw.translate(None, b"(")):
+                path = self.script("random%d.txt" % i, line)
+                code, out, err = run_batch(self.server, "--run", path, timeout=60)
+                self.assertEqual(code, 1, err)
+                self.assertTrue(err.startswith(b"Error: Unrecognized Command - x"), err)
+                if b"(" not in line:
+                    self.assertEqual(err, b"Error: Unrecognized Command - " + line.split(b"\0")[0] + b"\n")
+                    self.assertTrue(out.startswith(b"Stoped at Step:0\n"), out)
 
     def test_opened_file_shows_its_lines_and_editing_works_by_mouse(self):
         path = self.script("steps.txt", b":start\r\nclick(10)\nsendkeys(abc\r\r:end")

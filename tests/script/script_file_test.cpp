@@ -1,4 +1,7 @@
 // Reading and writing script files, and File > Open / Save on the controls.
+#include "script/script_file.h"
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "script/script_file.h"
 #include "support/core_fixture.h"
+#include "support/permissions_hold.h"
 
 namespace mv {
 namespace {
@@ -123,9 +126,10 @@ TEST_F(ScriptFileTest, OpenTakesFilesAsTheyAre) {
 }
 
 TEST_F(ScriptFileTest, FailedSaveLeavesTheOldFileIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   writeBytes(dir / "keep.txt", "old\r\n");
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  testing::PermissionsHold permissionsHold;
+  ASSERT_NE(::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS), 0) << "the folder must be read-only to us";
   setScript({":start", "new(1)", ":end"});
   EXPECT_FALSE(files.savePath((dir / "keep.txt").string()));
   EXPECT_EQ(readBytes(dir / "keep.txt"), "old\r\n");

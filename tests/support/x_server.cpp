@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,12 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 
 pid_t spawn(const std::string& display, const char* const argv[], int keepFd = -1) {
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
+  // A test that crashes or is killed takes its server along.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, STDIN_FILENO);
