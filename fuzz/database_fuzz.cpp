@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int valueWidth = static_cast<int>(data[1]) - 2;
   const std::size_t searchLength = data[2] < size - 3 ? data[2] : size - 3;
   const std::string_view search(reinterpret_cast<const char*>(data) + 3, searchLength);
-  const std::string_view file(reinterpret_cast<const char*>(data) + 3 + searchLength, size - 3 - searchLength);
+  const std::string_view file(reinterpret_cast<const char*>(data) + 3 + searchLength,
+                              size - 3 - searchLength);
 
   const mv::DatabaseMatch match = mv::lookupRecord(file, keyWidth, valueWidth, search);
   // A value holds at most its field's bytes plus ten captures of ten.

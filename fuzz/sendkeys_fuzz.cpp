@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
-#include "text/ascii_text.h"
 #include "sendkeys/send_keys.h"
+#include "text/ascii_text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 namespace {
 
 struct Fixture {
-  mv::test::XServer server{{1920, 1080, 24, false}};
+  mv::testing::XServer server{{1920, 1080, 24, false}};
   std::unique_ptr<mv::Desktop> desktop;
   Fixture() {
     XInitThreads();

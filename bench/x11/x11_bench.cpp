@@ -24,8 +24,8 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XServer;
+using testing::XClient;
+using testing::XServer;
 
 XServer& server() {
   static XServer instance;
@@ -93,16 +93,35 @@ std::string spelledForSendKeys(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '+': out += "{PLUS}"; break;
-      case '^': out += "{CARET}"; break;
-      case '%': out += "{PERCENT}"; break;
-      case '@': out += "{AT}"; break;
-      case '(': out += "{LEFTPAREN}"; break;
-      case ')': out += "{RIGHTPAREN}"; break;
-      case '~': out += "{TILDE}"; break;
-      case '{': out += "{LEFTBRACE}"; break;
-      case '}': out += "{RIGHTBRACE}"; break;
-      default: out += c;
+      case '+':
+        out += "{PLUS}";
+        break;
+      case '^':
+        out += "{CARET}";
+        break;
+      case '%':
+        out += "{PERCENT}";
+        break;
+      case '@':
+        out += "{AT}";
+        break;
+      case '(':
+        out += "{LEFTPAREN}";
+        break;
+      case ')':
+        out += "{RIGHTPAREN}";
+        break;
+      case '~':
+        out += "{TILDE}";
+        break;
+      case '{':
+        out += "{LEFTBRACE}";
+        break;
+      case '}':
+        out += "{RIGHTBRACE}";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -110,7 +129,7 @@ std::string spelledForSendKeys(const std::string& text) {
 
 void typeWith(Typist typist, const std::string& text) {
   if (typist == Typist::Macrovane) {
-    test::typeText(desktop(), text);
+    testing::typeText(desktop(), text);
     return;
   }
   if (typist == Typist::SendKeys) {
@@ -126,7 +145,7 @@ void typeWith(Typist typist, const std::string& text) {
 void BM_Type2000(benchmark::State& state, Typist typist, const char* layout) {
   server().run(std::string("setxkbmap ") + layout);
   const std::string& text = sampleText();
-  const std::u32string expected = test::decodeUtf8(text);
+  const std::u32string expected = testing::decodeUtf8(text);
   double wrong = 0, seconds = 0;
   for (auto _ : state) {
     XClient client(server().displayName());
@@ -139,7 +158,7 @@ void BM_Type2000(benchmark::State& state, Typist typist, const char* layout) {
     std::chrono::duration<double> elapsed = client.lastKeyTime() - start;
     state.SetIterationTime(elapsed.count());
     seconds += elapsed.count();
-    wrong += static_cast<double>(editDistance(expected, test::decodeUtf8(got)));
+    wrong += static_cast<double>(editDistance(expected, testing::decodeUtf8(got)));
   }
   state.counters["chars_per_s"] = static_cast<double>(expected.size() * state.iterations()) / seconds;
   state.counters["wrong_chars"] = wrong / static_cast<double>(state.iterations());
@@ -160,10 +179,22 @@ BENCHMARK_CAPTURE(BM_Type2000, xdotool_de, Typist::Xdotool, "de")
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Type2000, sendkeys_us, Typist::SendKeys, "us")->UseManualTime()->Iterations(1)->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Type2000, sendkeys_de, Typist::SendKeys, "de")->UseManualTime()->Iterations(1)->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Type2000, sendkeys_fr, Typist::SendKeys, "fr")->UseManualTime()->Iterations(1)->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Type2000, xdotool_fr, Typist::Xdotool, "fr")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_us, Typist::SendKeys, "us")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_de, Typist::SendKeys, "de")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, sendkeys_fr, Typist::SendKeys, "fr")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Type2000, xdotool_fr, Typist::Xdotool, "fr")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 }  // namespace mv

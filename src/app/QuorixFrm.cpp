@@ -166,7 +166,8 @@ wxCheckBox* QuorixFrm::checkBox(wxWindowID id, const wxString& label, int x, int
   return c;
 }
 
-wxStaticText* QuorixFrm::staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name) {
+wxStaticText* QuorixFrm::staticText(wxWindowID id, const wxString& label, int x, int y,
+                                    const wxString& name) {
   auto* t = new wxStaticText(WxPanel1, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
   applyFont(t);
   return t;
@@ -208,15 +209,15 @@ void QuorixFrm::createRunControls() {
 
 // The script list, its editing buttons and the step editor.
 void QuorixFrm::createScriptArea() {
-  WxListBox1 = new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr,
-                             wxLB_SINGLE);
+  WxListBox1 =
+      new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr, wxLB_SINGLE);
   applyFont(WxListBox1);
   WxListBox1->Append(":start");
   WxListBox1->Append(":end");
   WxListBox1->Bind(wxEVT_LEFT_DOWN, &QuorixFrm::onScriptListClick, this);
 
-  WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49), wxTE_MULTILINE,
-                           wxDefaultValidator, "WxMemo1");
+  WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49),
+                           wxTE_MULTILINE, wxDefaultValidator, "WxMemo1");
   WxMemo1->SetFocus();
   WxMemo1->SetInsertionPointEnd();
   applyFont(WxMemo1);
@@ -230,13 +231,13 @@ void QuorixFrm::createScriptArea() {
 
 // The variable list and the hidden memo beside the editor.
 void QuorixFrm::createVariableArea() {
-  WxListBox2 = new wxListBox(WxPanel1, ID_WXLISTBOX2, wxPoint(488, 60), wxSize(207, 168), 0, nullptr,
-                             wxLB_SINGLE);
+  WxListBox2 =
+      new wxListBox(WxPanel1, ID_WXLISTBOX2, wxPoint(488, 60), wxSize(207, 168), 0, nullptr, wxLB_SINGLE);
   applyFont(WxListBox2);
   WxListBox2->Append("clipboard=\"contains clipboard data\"");
 
-  WxMemo2 = new wxTextCtrl(WxPanel1, ID_WXMEMO2, wxEmptyString, wxPoint(458, 12), wxSize(26, 42), wxTE_MULTILINE,
-                           wxDefaultValidator, "WxMemo2");
+  WxMemo2 = new wxTextCtrl(WxPanel1, ID_WXMEMO2, wxEmptyString, wxPoint(458, 12), wxSize(26, 42),
+                           wxTE_MULTILINE, wxDefaultValidator, "WxMemo2");
   WxMemo2->Show(false);
   for (const char* ch : {"W", "x", "M", "e", "m", "o", "2"}) WxMemo2->AppendText(ch);
   WxMemo2->SetInsertionPointEnd();
@@ -277,7 +278,8 @@ void QuorixFrm::createTemplateControls() {
       {&QuorixFrm::WxButton27, ID_WXBUTTON27, "lock on", 620, 253, 75, 25, "WxButton27"},
       {&QuorixFrm::WxButton28, ID_WXBUTTON28, "windows", 5, 254, 49, 25, "WxButton28"},
   };
-  for (const HiddenButton& b : kHidden) this->*b.member = button(b.id, b.label, b.x, b.y, b.w, b.h, false, b.name);
+  for (const HiddenButton& b : kHidden)
+    this->*b.member = button(b.id, b.label, b.x, b.y, b.w, b.h, false, b.name);
   WxButton31 = button(ID_WXBUTTON31, "Insert Command", 2, 71, 89, 25, true, "WxButton31");
 
   wxArrayString choices;
@@ -292,8 +294,8 @@ void QuorixFrm::createTemplateControls() {
 void QuorixFrm::createMacroControls() {
   WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, true, "WxButton29");
   WxButton30 = button(ID_WXBUTTON30, "Playback", 93, 255, 59, 25, false, "WxButton30");
-  WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0, wxDefaultValidator,
-                           "WxEdit1");
+  WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0,
+                           wxDefaultValidator, "WxEdit1");
   applyFont(WxEdit1);
   WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
 
@@ -301,10 +303,11 @@ void QuorixFrm::createMacroControls() {
   WxStaticBox2 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX2, "Macro options", wxPoint(8, 71), wxSize(455, 77));
   WxStaticBox2->Show(false);
   applyFont(WxStaticBox2);
-  WxCheckBox3 = checkBox(ID_WXCHECKBOX3, "Only record mouse movement when mouse button is pressed", 11, 85, 435, 17,
-                         false, true, "WxCheckBox3");
-  WxCheckBox4 = checkBox(ID_WXCHECKBOX4, "Record mouse when there is a change on the screen near the mouse cursor",
-                         11, 101, 435, 17, false, true, "WxCheckBox4");
+  WxCheckBox3 = checkBox(ID_WXCHECKBOX3, "Only record mouse movement when mouse button is pressed", 11, 85,
+                         435, 17, false, true, "WxCheckBox3");
+  WxCheckBox4 =
+      checkBox(ID_WXCHECKBOX4, "Record mouse when there is a change on the screen near the mouse cursor", 11,
+               101, 435, 17, false, true, "WxCheckBox4");
   WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
                          false, true, "WxCheckBox5");
 }
@@ -336,7 +339,8 @@ wxTextEntryDialog* QuorixFrm::textEntryDialog(mv::TextDialog which) {
   if (!WxTextEntryDialog2)
     WxTextEntryDialog2 = new wxTextEntryDialog(
         this,
-        "This was not found in the database. Click OK to add it. Use % to make a wildcard for any parts that can "
+        "This was not found in the database. Click OK to add it. Use % to make a wildcard for any parts that "
+        "can "
         "be different values. for example 108 level 3 Wibury can be 108 level % Ruvizev",
         "Not found in database", wxEmptyString, entryStyle);
   return WxTextEntryDialog2;
@@ -411,55 +415,34 @@ void QuorixFrm::continueChain() {
   afterInterpreterTurn();
 }
 
-void QuorixFrm::WxButton1Click(wxCommandEvent&) {
-  core_->interpreter.run();
-}
-void QuorixFrm::WxButton7Click(wxCommandEvent&) {
-  core_->interpreter.runFrom();
-}
-void QuorixFrm::WxButton2Click(wxCommandEvent&) {
-  core_->interpreter.stop();
-}
+void QuorixFrm::WxButton1Click(wxCommandEvent&) { core_->interpreter.run(); }
+void QuorixFrm::WxButton7Click(wxCommandEvent&) { core_->interpreter.runFrom(); }
+void QuorixFrm::WxButton2Click(wxCommandEvent&) { core_->interpreter.stop(); }
 
 void QuorixFrm::WxListBox1Selected(wxCommandEvent&) {
   selectionEventSeen_ = true;
   core_->editor.stepSelected();
 }
-void QuorixFrm::WxMemo1Updated(wxCommandEvent&) {
-  core_->editor.writeBack();
-}
-void QuorixFrm::WxButton6Click(wxCommandEvent&) {
-  core_->editor.deleteStep();
-}
-void QuorixFrm::WxButton8Click(wxCommandEvent&) {
-  core_->editor.moveUp();
-}
-void QuorixFrm::WxButton9Click(wxCommandEvent&) {
-  core_->editor.moveDown();
-}
-void QuorixFrm::WxstaticClick(wxCommandEvent&) {
-  core_->editor.newScript();
-}
+void QuorixFrm::WxMemo1Updated(wxCommandEvent&) { core_->editor.writeBack(); }
+void QuorixFrm::WxButton6Click(wxCommandEvent&) { core_->editor.deleteStep(); }
+void QuorixFrm::WxButton8Click(wxCommandEvent&) { core_->editor.moveUp(); }
+void QuorixFrm::WxButton9Click(wxCommandEvent&) { core_->editor.moveDown(); }
+void QuorixFrm::WxstaticClick(wxCommandEvent&) { core_->editor.newScript(); }
 
-void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) {
-  core_->files.open();
-}
-void QuorixFrm::Mnusave1005Click(wxCommandEvent&) {
-  core_->files.save();
-}
+void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) { core_->files.open(); }
+void QuorixFrm::Mnusave1005Click(wxCommandEvent&) { core_->files.save(); }
 
 // Fast play reads the check box itself at the end of every step.
 void QuorixFrm::WxCheckBox1Click(wxCommandEvent&) {}
 
-void QuorixFrm::WxChoice1Selected(wxCommandEvent&) {
-  core_->templates.showHelp(chooserText());
-}
+void QuorixFrm::WxChoice1Selected(wxCommandEvent&) { core_->templates.showHelp(chooserText()); }
 // The chooser needs no update-UI work.
 void QuorixFrm::WxChoice1UpdateUI(wxUpdateUIEvent&) {}
 void QuorixFrm::WxButton31Click(wxCommandEvent&) { insertTemplate(chooserText()); }
 
 std::string QuorixFrm::chooserText() const {
-  return WxChoice1->GetSelection() == wxNOT_FOUND ? std::string() : mv::fromWx(WxChoice1->GetStringSelection());
+  return WxChoice1->GetSelection() == wxNOT_FOUND ? std::string()
+                                                  : mv::fromWx(WxChoice1->GetStringSelection());
 }
 
 void QuorixFrm::insertTemplate(const std::string& entry, bool keepStatus) {
@@ -489,9 +472,7 @@ void QuorixFrm::WxButton25Click(wxCommandEvent&) { insertTemplate("delay"); }
 void QuorixFrm::WxButton26Click(wxCommandEvent&) { insertTemplate("getdatabase"); }
 void QuorixFrm::WxButton27Click(wxCommandEvent&) { insertTemplate("lockon"); }
 
-void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) {
-  core_->controls.messageBox("About", mv::aboutText());
-}
+void QuorixFrm::Mnuabout1035Click(wxCommandEvent&) { core_->controls.messageBox("About", mv::aboutText()); }
 void QuorixFrm::Mnusubmenuitem81053Click(wxCommandEvent&) {
   core_->controls.messageBox("About", mv::sendkeyCommandsText());
 }
@@ -531,9 +512,7 @@ void QuorixFrm::onScriptListClick(wxMouseEvent& event) {
   });
 }
 
-void QuorixFrm::WxButton28Click(wxCommandEvent&) {
-  core_->capture.listWindows();
-}
+void QuorixFrm::WxButton28Click(wxCommandEvent&) { core_->capture.listWindows(); }
 
 // Handlers of features still to come: bound, doing nothing yet.
 void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {}

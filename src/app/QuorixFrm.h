@@ -140,8 +140,7 @@ class QuorixFrm : public wxFrame {
   wxCheckBox* WxCheckBox2;
   wxStaticBox* WxStaticBox2;
   wxCheckBox *WxCheckBox3, *WxCheckBox4, *WxCheckBox5;
-  wxStaticText *WxStaticText3, *WxStaticText4, *WxStaticText5, *WxStaticText6, *WxStaticText7,
-      *WxStaticText8;
+  wxStaticText *WxStaticText3, *WxStaticText4, *WxStaticText5, *WxStaticText6, *WxStaticText7, *WxStaticText8;
   wxTextEntryDialog *WxTextEntryDialog1 = nullptr, *WxTextEntryDialog2 = nullptr;
   wxFileDialog *WxOpenFileDialog1 = nullptr, *WxSaveFileDialog1 = nullptr;
   wxTimer* WxTimer1;

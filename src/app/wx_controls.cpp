@@ -2,8 +2,8 @@
 // error and answers every question with its default, so nothing waits.
 #include "app/wx_controls.h"
 
-#include <wx/evtloop.h>
 #include <wx/clipbrd.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 // After msgdlg.h, which declares its base.
 #include <wx/generic/msgdlgg.h>
@@ -69,8 +69,8 @@ void WxControls::focusFrame() {
 void WxControls::focusEditor() { frame_.WxMemo1->SetFocus(); }
 
 void WxControls::setHelpLine(int line, const std::string& text) {
-  wxStaticText* lines[] = {frame_.WxStaticText4, frame_.WxStaticText5, frame_.WxStaticText6, frame_.WxStaticText7,
-                           frame_.WxStaticText8};
+  wxStaticText* lines[] = {frame_.WxStaticText4, frame_.WxStaticText5, frame_.WxStaticText6,
+                           frame_.WxStaticText7, frame_.WxStaticText8};
   if (line >= 0 && line < 5) lines[line]->SetLabel(toWx(text));
 }
 

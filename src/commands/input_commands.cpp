@@ -28,7 +28,8 @@ bool substituteReferences(Interpreter& in, const Step& step, std::string& text) 
       continue;
     }
     const std::size_t close = text.find('~', i + 1);
-    const std::string name = text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+    const std::string name =
+        text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
     const std::optional<FoundVariable> var = store.findVariable(name);
     if (!var) {
       store.unknownVariableStop(name);
@@ -49,7 +50,8 @@ bool substituteReferences(Interpreter& in, const Step& step, std::string& text) 
 
 StepOutcome sendkeysCommand(Interpreter& in, const Step& step) {
   std::string text(step.args);
-  if (substituteReferences(in, step, text) && in.state().run.running) in.sendKeys().SendKeys(text.c_str(), true);
+  if (substituteReferences(in, step, text) && in.state().run.running)
+    in.sendKeys().SendKeys(text.c_str(), true);
   return StepOutcome::complete;
 }
 
@@ -62,10 +64,11 @@ StepOutcome clickCommand(Interpreter& in, const Step& step) {
   // Without a complete first MOUSE token there is no position to move.
   if (brace != std::string::npos) {
     const LockOnState& lock = in.state().lockOn;
-    const long long x = static_cast<long long>(atoiText(std::string_view(text).substr(xStart, blank - xStart))) +
-                        lock.lockx;
+    const long long x =
+        static_cast<long long>(atoiText(std::string_view(text).substr(xStart, blank - xStart))) + lock.lockx;
     const long long y =
-        static_cast<long long>(atoiText(std::string_view(text).substr(blank + 1, brace - blank - 1))) + lock.locky;
+        static_cast<long long>(atoiText(std::string_view(text).substr(blank + 1, brace - blank - 1))) +
+        lock.locky;
     text = text.substr(0, xStart) + std::to_string(x) + " " + std::to_string(y) + text.substr(brace);
   }
   in.sendKeys().SendKeys(text.c_str(), true);

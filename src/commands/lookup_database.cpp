@@ -26,17 +26,20 @@ class GetDatabase {
     const std::string& var = fields[2];
     const std::string& file = fields[3];
     if (keyWidth < 1 || keyWidth > kMaxWidth || valueWidth < 3 || valueWidth > kMaxWidth)
-      return fail("getdbase(" + args_ + ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
-                  "Stoped - error invalid database record widths");
+      return fail(
+          "getdbase(" + args_ + ") needs a key width from 1 to 65536 and a value width from 3 to 65536",
+          "Stoped - error invalid database record widths");
 
     VariableStore store(in_);
     const std::optional<FoundVariable> found = store.findVariable(var);
     // Unlike the other commands, the status names the whole argument text.
     if (!found)
-      return fail(var + " is not a valid variable name", "Stoped - error " + args_ + " is not a valid variable");
+      return fail(var + " is not a valid variable name",
+                  "Stoped - error " + args_ + " is not a valid variable");
 
     std::string data;
-    if (!openAndRead(file, data)) return fail("unable to open " + file, "Stoped - error unable to open database file");
+    if (!openAndRead(file, data))
+      return fail("unable to open " + file, "Stoped - error unable to open database file");
 
     const DatabaseMatch match = lookupRecord(data, keyWidth, valueWidth, found->value);
     switch (match.result) {
@@ -44,7 +47,8 @@ class GetDatabase {
         store.writeVariable(found->index, found->name, match.value);
         return StepOutcome::complete;
       case DatabaseMatch::Result::ValueMissing:
-        return fail("unexpected end of file - cannot read required data", "Stoped - data base file is missing data");
+        return fail("unexpected end of file - cannot read required data",
+                    "Stoped - data base file is missing data");
       case DatabaseMatch::Result::NotFound:
         return addRecord(file, found->value, keyWidth, valueWidth);
     }
@@ -58,7 +62,8 @@ class GetDatabase {
     if (opened) return false;
     // Asked whatever kept the file from opening; an existing file is never
     // replaced, so an unreadable one stays as it is.
-    if (!in_.controls().askYesNo("Error", "The file name " + file + " does not exist.\nWould you like to create it"))
+    if (!in_.controls().askYesNo("Error",
+                                 "The file name " + file + " does not exist.\nWould you like to create it"))
       return false;
     return createEmptyFile(file) == 0 && readWholeFile(file, data) == 0;
   }
@@ -92,6 +97,8 @@ class GetDatabase {
 
 }  // namespace
 
-StepOutcome getdbaseCommand(Interpreter& interpreter, const Step& step) { return GetDatabase(interpreter, step).run(); }
+StepOutcome getdbaseCommand(Interpreter& interpreter, const Step& step) {
+  return GetDatabase(interpreter, step).run();
+}
 
 }  // namespace mv

@@ -12,7 +12,8 @@ BoxLoad loadPixelBox(std::string_view text, LockOnState& box) {
   const std::size_t c = rest.find('c');
   const int x1 = atoiText(fields[0]), y1 = atoiText(fields[1]), x2 = atoiText(fields[2]);
   const int y2 = atoiText(std::string_view(rest).substr(0, c));
-  const std::string_view colours = c == std::string::npos ? std::string_view() : std::string_view(rest).substr(c + 1);
+  const std::string_view colours =
+      c == std::string::npos ? std::string_view() : std::string_view(rest).substr(c + 1);
 
   const long long width = static_cast<long long>(x2) - x1, height = static_cast<long long>(y2) - y1;
   if (width > kMaxBoxSide || height > kMaxBoxSide) return BoxLoad::TooLarge;
@@ -28,7 +29,8 @@ BoxLoad loadPixelBox(std::string_view text, LockOnState& box) {
   std::size_t filled = 0, pos = 0;
   while (filled < needed && pos <= colours.size()) {
     std::size_t comma = colours.find(',', pos);
-    std::string_view field = colours.substr(pos, comma == std::string_view::npos ? colours.npos : comma - pos);
+    std::string_view field =
+        colours.substr(pos, comma == std::string_view::npos ? colours.npos : comma - pos);
     if (comma == std::string_view::npos && field.empty()) break;  // the capture's trailing comma
     box.bbox[filled++] = atoiText(field);
     if (comma == std::string_view::npos) break;
@@ -42,7 +44,8 @@ bool boxMatchesAt(const LockOnState& box, const ScreenSnapshot& screen, int left
     for (int col = 0; col < box.bbwidth; ++col) {
       const COLORREF c = screen.at(left + col, top + row);
       const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(box.bbwidth) +
-                             static_cast<std::size_t>(col)) * 3;
+                             static_cast<std::size_t>(col)) *
+                            3;
       if (redOf(c) != box.bbox[i] || greenOf(c) != box.bbox[i + 1] || blueOf(c) != box.bbox[i + 2])
         return false;
     }

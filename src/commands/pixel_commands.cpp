@@ -51,8 +51,8 @@ bool searchForBox(Interpreter& in) {
   const int w = std::max(box.bbwidth, 0), h = std::max(box.bbheight, 0);
   // One read covers the box at every displacement tried.
   const int left = box.bbx1 + std::min(xlimit, 0), top = box.bby1 + std::min(ylimit + 1, 0);
-  const ScreenSnapshot screen =
-      in.desktop().snapshot(left, top, box.bbx1 + kSearchReach - 1 + w - left, box.bby1 + kSearchReach + h - top);
+  const ScreenSnapshot screen = in.desktop().snapshot(left, top, box.bbx1 + kSearchReach - 1 + w - left,
+                                                      box.bby1 + kSearchReach + h - top);
 
   auto found = [&](int dx, int dy) {
     box.lockx = dx;
@@ -80,7 +80,8 @@ StepOutcome waitpixelCommand(Interpreter& in, const Step& step) {
   std::string_view yText;
   if (comma != std::string::npos && (c == std::string::npos || c > comma))
     yText = a.substr(comma + 1, c == std::string::npos ? a.npos : c - comma - 1);
-  const std::vector<std::string> rgb = splitFields(c == std::string::npos ? std::string_view() : a.substr(c + 1), 3, true);
+  const std::vector<std::string> rgb =
+      splitFields(c == std::string::npos ? std::string_view() : a.substr(c + 1), 3, true);
 
   RunState& run = in.state().run;
   const LockOnState& lock = in.state().lockOn;
@@ -88,7 +89,8 @@ StepOutcome waitpixelCommand(Interpreter& in, const Step& step) {
   const int r = redOf(pixel), g = greenOf(pixel), b = blueOf(pixel);
   Controls& controls = in.controls();
   controls.setStatus(withoutMnemonics(controls.status()) + " Waiting (" + std::to_string(r) + "," +
-                     std::to_string(g) + "," + std::to_string(b) + ")timer:" + std::to_string(run.waitcounter));
+                     std::to_string(g) + "," + std::to_string(b) +
+                     ")timer:" + std::to_string(run.waitcounter));
   run.waitcounter++;
   const bool match = r == atoiText(rgb[0]) && g == atoiText(rgb[1]) && b == atoiText(rgb[2]);
   return match ? StepOutcome::complete : StepOutcome::wait;

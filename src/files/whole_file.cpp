@@ -29,7 +29,8 @@ int writeAll(int fd, std::string_view data) {
 std::string resolveTarget(const std::string& path) {
   char resolved[PATH_MAX];
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), resolved)) return resolved;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), resolved))
+    return resolved;
   return path;
 }
 
@@ -84,8 +85,10 @@ int appendWhole(const std::string& path, std::string_view data) {
     ssize_t n;
     do n = ::write(fd, data.data(), data.size());
     while (n < 0 && errno == EINTR);
-    if (n < 0) err = errno;
-    else if (static_cast<std::size_t>(n) != data.size()) err = ENOSPC;
+    if (n < 0)
+      err = errno;
+    else if (static_cast<std::size_t>(n) != data.size())
+      err = ENOSPC;
     if (n > 0 && err != 0) (void)::ftruncate(fd, st.st_size);
   }
   if (::close(fd) != 0 && err == 0) err = errno;

@@ -51,7 +51,7 @@ class Controls {
   virtual void focusEditor() = 0;
   // Help lines WxStaticText4 to WxStaticText8 (line 0 to 4).
   virtual void setHelpLine(int line, const std::string& text) = 0;
-  virtual bool fastPlay() const = 0;                          // WxCheckBox1
+  virtual bool fastPlay() const = 0;                         // WxCheckBox1
   virtual void setLockOnLabel(const std::string& text) = 0;  // WxStaticText2
   virtual std::string speedText() const = 0;                 // WxEdit1
 

@@ -33,7 +33,7 @@ struct LockOnState {
 struct CaptureState {
   bool mouse_seek = false;
   int waitpixels = 0;  // 0, 1 or 2
-  Point topLeft;        // the square's top-left corner, once taken
+  Point topLeft;       // the square's top-left corner, once taken
   std::string program;
 };
 
@@ -48,7 +48,9 @@ struct ProgramState {
 // editor; restores the previous setting, so holds nest.
 class WriteBackHold {
  public:
-  explicit WriteBackHold(ProgramState& state) : state_(state), previous_(state.canUpdate) { state_.canUpdate = false; }
+  explicit WriteBackHold(ProgramState& state) : state_(state), previous_(state.canUpdate) {
+    state_.canUpdate = false;
+  }
   ~WriteBackHold() { state_.canUpdate = previous_; }
   WriteBackHold(const WriteBackHold&) = delete;
   WriteBackHold& operator=(const WriteBackHold&) = delete;

@@ -8,12 +8,9 @@
 
 namespace mv {
 
-
 inline bool isMarkerLine(std::string_view line) { return !line.empty() && line.front() == ':'; }
 
-inline std::string commandName(std::string_view line) {
-  return std::string(line.substr(0, line.find('(')));
-}
+inline std::string commandName(std::string_view line) { return std::string(line.substr(0, line.find('('))); }
 
 // Empty when the line has no "(" or the "(" is its last character.
 inline std::string argumentText(std::string_view line) {

@@ -15,11 +15,11 @@ namespace mv {
 namespace {
 
 enum class After {
-  Editor,      // the editor is emptied and focused, capture off
-  Point,       // mouse_seek on
-  Pixel,       // mouse_seek on, waitpixels 0
-  PixelBox,    // mouse_seek on, waitpixels 2
-  Square,      // waitpixels 2
+  Editor,    // the editor is emptied and focused, capture off
+  Point,     // mouse_seek on
+  Pixel,     // mouse_seek on, waitpixels 0
+  PixelBox,  // mouse_seek on, waitpixels 2
+  Square,    // waitpixels 2
 };
 
 // One chooser entry: the step its template inserts, the hint the status
@@ -35,48 +35,119 @@ struct Entry {
 
 // In the chooser's order.
 const std::array<Entry, 21> kEntries = {{
-    {"click", "click({DELAY=50}{MOUSE 0 0}{LEFTMOUSEDOWN}{LEFTMOUSEUP})", nullptr, After::Point,
+    {"click",
+     "click({DELAY=50}{MOUSE 0 0}{LEFTMOUSEDOWN}{LEFTMOUSEUP})",
+     nullptr,
+     After::Point,
      {"The Click command will cause", "the mouse to be clicked", "at the specified location", "", ""}},
-    {"sendkeys", "sendkeys()", "", After::Editor,
-     {"sendkeys simulates keypresses", "for example sendkeys(hello)", "is as if you had typed hello", "", ""}},
-    {"sendkeysvar", "sendkeysvar()", "", After::Editor,
+    {"sendkeys",
+     "sendkeys()",
+     "",
+     After::Editor,
+     {"sendkeys simulates keypresses", "for example sendkeys(hello)", "is as if you had typed hello", "",
+      ""}},
+    {"sendkeysvar",
+     "sendkeysvar()",
+     "",
+     After::Editor,
      {"Sendkeysvar sends the", "value of one of your", "variables as keystrokes", "", ""}},
-    {"waitpixel", "waitpixel(0,0,c0,0,0)", nullptr, After::Pixel,
+    {"waitpixel",
+     "waitpixel(0,0,c0,0,0)",
+     nullptr,
+     After::Pixel,
      {"pause running until a", "pixel matches a certain", "colour", "", ""}},
-    {"waitpixels", "waitpixels(0,0,0,0c0,0,0)", nullptr, After::PixelBox,
+    {"waitpixels",
+     "waitpixels(0,0,0,0c0,0,0)",
+     nullptr,
+     After::PixelBox,
      {"pause running until a box", "of pixels match a picture", "", "", ""}},
-    {"var", "var()", "type the variable name and you can also set it with =value", After::Editor,
+    {"var",
+     "var()",
+     "type the variable name and you can also set it with =value",
+     After::Editor,
      {"using var you can create a", "variable that can hold a value", "eg var(mynumber = 7)", "", ""}},
-    {"setvar", "setvar()", "Set a variable to a numeric expression  eg a=1+2*c", After::Editor,
-     {"setvar sets the value of a", "previously created variable", "eg setvar(mynumber = 3)", "or setvar(myvar = myvar+1)", "*=multiply /=divide"}},
-    {"settextvar", "settextvar()", "Set a variable to a text varible eg a=b+c", After::Editor,
-     {"settextvar sets the value of a", "variable to the value of a", "variable that is text eg.", "settextvar(name1 = name2)", ""}},
-    {"extract", "extract()", "extract(variable,beforetext,aftertext)", After::Editor,
+    {"setvar",
+     "setvar()",
+     "Set a variable to a numeric expression  eg a=1+2*c",
+     After::Editor,
+     {"setvar sets the value of a", "previously created variable", "eg setvar(mynumber = 3)",
+      "or setvar(myvar = myvar+1)", "*=multiply /=divide"}},
+    {"settextvar",
+     "settextvar()",
+     "Set a variable to a text varible eg a=b+c",
+     After::Editor,
+     {"settextvar sets the value of a", "variable to the value of a", "variable that is text eg.",
+      "settextvar(name1 = name2)", ""}},
+    {"extract",
+     "extract()",
+     "extract(variable,beforetext,aftertext)",
+     After::Editor,
      {"extract takes a text variable", "and strips off text before and", "after certain text", "", ""}},
-    {"label", ":()", "", After::Editor,
+    {"label",
+     ":()",
+     "",
+     After::Editor,
      {"Once you have created a", "label you may use the goto", "command to jump to that label", "", ""}},
-    {"goto", "goto()", "", After::Editor,
+    {"goto",
+     "goto()",
+     "",
+     After::Editor,
      {"goto will cause execution of", "the script to jump to the label", "you specify", "", ""}},
-    {"if", "if()", "", After::Editor,
-     {"If will execute all following", "commands until endif is called", "for example if(myvar > 3)", "", ""}},
-    {"endif", ":endif", "", After::Editor,
-     {"once an if command has been used", "if the exprssion was true all", "coomands will be run until endif", "", ""}},
-    {"settotext", "settotext()", "Set a variable to some text eg a=hello", After::Editor,
+    {"if",
+     "if()",
+     "",
+     After::Editor,
+     {"If will execute all following", "commands until endif is called", "for example if(myvar > 3)", "",
+      ""}},
+    {"endif",
+     ":endif",
+     "",
+     After::Editor,
+     {"once an if command has been used", "if the exprssion was true all", "coomands will be run until endif",
+      "", ""}},
+    {"settotext",
+     "settotext()",
+     "Set a variable to some text eg a=hello",
+     After::Editor,
      {"sets a variable to a text value", "for example", "settotext(name = james)", "", ""}},
-    {"appactivate", "sendkeys({appactivate Notepad})", "", After::Editor,
-     {"if you have an application", "running you can use appactivate", "to bring it to the front of", "the screen", ""}},
-    {"find", "find()", "find(intovar,pos,searchfor,intext,case sensititve(1 or 0 def=1),(foreward1 back0 def=1))", After::Editor,
+    {"appactivate",
+     "sendkeys({appactivate Notepad})",
+     "",
+     After::Editor,
+     {"if you have an application", "running you can use appactivate", "to bring it to the front of",
+      "the screen", ""}},
+    {"find",
+     "find()",
+     "find(intovar,pos,searchfor,intext,case sensititve(1 or 0 def=1),(foreward1 back0 def=1))",
+     After::Editor,
      {"find will give you the text", "position of specified text", "", "", ""}},
-    {"substring", "substring()", "substring(intovar,fromvar,leftpos,rightpos))", After::Editor,
+    {"substring",
+     "substring()",
+     "substring(intovar,fromvar,leftpos,rightpos))",
+     After::Editor,
      {"substring is used to to cut a", "string of text down to a", "specific part", "", ""}},
-    {"length", "length()", "length(intovar,checklengthofvar)", After::Editor,
+    {"length",
+     "length()",
+     "length(intovar,checklengthofvar)",
+     After::Editor,
      {"length will let you know how", "long a string of text is", "", "", ""}},
-    {"delay", "delay()", "write in how many miliseconds to delay", After::Editor,
+    {"delay",
+     "delay()",
+     "write in how many miliseconds to delay",
+     After::Editor,
      {"delay will pause execution for", "the specified number of", "milliseconds", "", ""}},
-    {"getdatabase", "getdbase()", "text lengths,search var,dbase name eg 30,30,a,c:\\mydb.txt", After::Editor,
-     {"getdatabase will create a ", "database if one does not exist", "or retrive values from one", "that does", ""}},
-    {"lockon", "lockon(x,1)", nullptr, After::Square,
-     {"if you have a problem where a", "window is never in the same place", "you can use lockon to search the", "screen for it then all future", "mouse clicks will be offset"}},
+    {"getdatabase",
+     "getdbase()",
+     "text lengths,search var,dbase name eg 30,30,a,c:\\mydb.txt",
+     After::Editor,
+     {"getdatabase will create a ", "database if one does not exist", "or retrive values from one",
+      "that does", ""}},
+    {"lockon",
+     "lockon(x,1)",
+     nullptr,
+     After::Square,
+     {"if you have a problem where a", "window is never in the same place",
+      "you can use lockon to search the", "screen for it then all future", "mouse clicks will be offset"}},
 }};
 
 }  // namespace
@@ -99,8 +170,11 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
     if (t.hint && !keepStatus) controls_.setStatus(t.hint);
     CaptureState& capture = state_.capture;
     switch (t.after) {
-      case After::Editor: break;
-      case After::Point: capture.mouse_seek = true; break;
+      case After::Editor:
+        break;
+      case After::Point:
+        capture.mouse_seek = true;
+        break;
       case After::Pixel:
         capture.mouse_seek = true;
         capture.waitpixels = 0;
@@ -109,7 +183,9 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
         capture.mouse_seek = true;
         capture.waitpixels = 2;
         break;
-      case After::Square: capture.waitpixels = 2; break;
+      case After::Square:
+        capture.waitpixels = 2;
+        break;
     }
     armed = t.after != After::Editor;
     if (armed) controls_.focusFrame();
@@ -151,7 +227,8 @@ std::string sendkeyCommandsText() {
       "Sendky Commands",
       "",
       "{VKEY X} \tSends the VKEY of value X.",
-      "Very useful if you don't want to recompile CSendKeys and add new Vkey to the hardcoded special keys table.",
+      "Very useful if you don't want to recompile CSendKeys and add new Vkey to the hardcoded special keys "
+      "table.",
       "For example, {VKEY 13} is equivalent to VK_RETURN.",
       "",
       "{BEEP X Y} \tBeeps with a frequency of X and a duration of Y milliseconds. ",
@@ -160,8 +237,10 @@ std::string sendkeyCommandsText() {
       "subsequent keys will not be further delayed unless there is a default delay value (see DELAY=X).",
       "Example: {DELAY 1000} <-- delays subsequent key stroke for 1 second.",
       "",
-      "{DELAY=X} \tSets the default delay value to X milliseconds. This will cause every key to be delayed X ms.",
-      "If a value is already set and you specify {DELAY Y} you will have your following key delay Y ms but the "
+      "{DELAY=X} \tSets the default delay value to X milliseconds. This will cause every key to be delayed X "
+      "ms.",
+      "If a value is already set and you specify {DELAY Y} you will have your following key delay Y ms but "
+      "the "
       "subsequent keys will be delayed X ms.",
       "Example: {DELAY=1000} <-- all subsequent keys will be delayed for 1 second.",
       "",
@@ -175,7 +254,8 @@ std::string sendkeyCommandsText() {
       "CTRL \t^",
       "ALT \t%",
       "",
-      "Use ~ to send a variable for example if you have varible alpha which equals the text hello you can type "
+      "Use ~ to send a variable for example if you have varible alpha which equals the text hello you can "
+      "type "
       "~alpha~ and it will send the text hello",
   };
   std::string text;
@@ -191,12 +271,26 @@ std::string sendkeyTableText() {
     std::string left, right;
   };
   std::vector<Row> rows = {
-      {"BACKSPACE", "{BACKSPACE}, {BS}, or {BKSP}"}, {"BREAK", "{BREAK}"}, {"CAPS LOCK", "{CAPSLOCK}"},
-      {"DEL or DELETE", "{DELETE} or {DEL}"}, {"DOWN ARROW", "{DOWN}"}, {"END", "{END}"},
-      {"ENTER", "{ENTER} or ~"}, {"ESC", "{ESC}"}, {"HELP", "{HELP}"}, {"HOME", "{HOME}"},
-      {"INS or INSERT", "{INS}"}, {"LEFT ARROW", "{LEFT}"}, {"NUM LOCK", "{NUMLOCK}"}, {"PAGE DOWN", "{PGDN}"},
-      {"PAGE UP", "{PGUP}"}, {"PRINT SCREEN", "{PRTSC} (reserved for future use)"}, {"RIGHT ARROW", "{RIGHT}"},
-      {"SCROLL LOCK", "{SCROLL}"}, {"TAB", "{TAB}"}, {"UP ARROW", "{UP}"},
+      {"BACKSPACE", "{BACKSPACE}, {BS}, or {BKSP}"},
+      {"BREAK", "{BREAK}"},
+      {"CAPS LOCK", "{CAPSLOCK}"},
+      {"DEL or DELETE", "{DELETE} or {DEL}"},
+      {"DOWN ARROW", "{DOWN}"},
+      {"END", "{END}"},
+      {"ENTER", "{ENTER} or ~"},
+      {"ESC", "{ESC}"},
+      {"HELP", "{HELP}"},
+      {"HOME", "{HOME}"},
+      {"INS or INSERT", "{INS}"},
+      {"LEFT ARROW", "{LEFT}"},
+      {"NUM LOCK", "{NUMLOCK}"},
+      {"PAGE DOWN", "{PGDN}"},
+      {"PAGE UP", "{PGUP}"},
+      {"PRINT SCREEN", "{PRTSC} (reserved for future use)"},
+      {"RIGHT ARROW", "{RIGHT}"},
+      {"SCROLL LOCK", "{SCROLL}"},
+      {"TAB", "{TAB}"},
+      {"UP ARROW", "{UP}"},
   };
   for (int f = 1; f <= 16; ++f) rows.push_back({"F" + std::to_string(f), "{F" + std::to_string(f) + "}"});
   const std::vector<Row> keypad = {{"Keypad add", "{ADD}"},

@@ -1,6 +1,6 @@
 // The key names of {NAME} tokens and their lookup by halving.
-#include "text/ascii_text.h"
 #include "sendkeys/send_keys.h"
+#include "text/ascii_text.h"
 
 namespace mv {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/ascii_text.h"
 #include "sendkeys/utf8_sequence.h"
+#include "text/ascii_text.h"
 
 namespace mv {
 

@@ -34,8 +34,8 @@ TEST_F(InputCommandsTest, SendkeysReplacesReferences) {
   };
   const Case cases[] = {
       {"sendkeys(Dear ~who~,{ENTER})", {"who=Bob"}, "Dear Bob,{ENTER}"},
-      {"sendkeys(a~)", {""}, "a"},                    // the empty name finds an empty item
-      {"sendkeys(~v~)", {"v=~x"}, "~x"},              // a value's first "~" is sent as is
+      {"sendkeys(a~)", {""}, "a"},                     // the empty name finds an empty item
+      {"sendkeys(~v~)", {"v=~x"}, "~x"},               // a value's first "~" is sent as is
       {"sendkeys(<~v~>)", {"v=a~w~", "w=Z"}, "<aZ>"},  // a later "~" opens a further reference
   };
   for (const Case& c : cases) {
@@ -102,8 +102,8 @@ TEST_F(InputCommandsTest, InputStepsNeverChainAndDelaysPersistAcrossSteps) {
   EXPECT_EQ(selection(), 2);
   desktop.clearLog();
   interpreter.tick();
-  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"sleep 50", "keydown 0x41", "keyup 0x41 ext", "sleep 50",
-                                                           "keydown 0x42", "keyup 0x42 ext"}));
+  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"sleep 50", "keydown 0x41", "keyup 0x41 ext",
+                                                          "sleep 50", "keydown 0x42", "keyup 0x42 ext"}));
 }
 
 }  // namespace

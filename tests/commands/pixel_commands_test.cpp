@@ -119,12 +119,12 @@ TEST_F(PixelCommandsTest, LockonSearchOrder) {
     int dx, dy;
   };
   const Case cases[] = {
-      {{{300, 304}, {300, 296}}, 300, 300, true, 0, 4},     // +4 before -4
-      {{{305, 300}, {295, 301}}, 300, 300, true, 5, 0},     // every dx of dy 0 first
-      {{{0, 300}}, 10, 300, true, -10, 0},                  // captured at x 10: sought from column 0
-      {{{149, 300}}, 400, 300, false, 0, 0},                // captured at x 400: from column 150
+      {{{300, 304}, {300, 296}}, 300, 300, true, 0, 4},  // +4 before -4
+      {{{305, 300}, {295, 301}}, 300, 300, true, 5, 0},  // every dx of dy 0 first
+      {{{0, 300}}, 10, 300, true, -10, 0},               // captured at x 10: sought from column 0
+      {{{149, 300}}, 400, 300, false, 0, 0},             // captured at x 400: from column 150
       {{{150, 300}}, 400, 300, true, -250, 0},
-      {{{300, 0}}, 300, 10, false, 0, 0},                   // never with its top at row 0 or above
+      {{{300, 0}}, 300, 10, false, 0, 0},  // never with its top at row 0 or above
       {{{300, 1}}, 300, 10, true, 0, -9},
       {{{549, 300}}, 300, 300, true, 249, 0},
       {{{300, 550}}, 300, 300, true, 0, 250},
@@ -166,7 +166,8 @@ TEST_F(PixelCommandsTest, LockonErrorsAndOtherModes) {
   run({":start", "lockon(nope,0," + pictureText(20, 20, 2, 2) + ")", "lockon(a,7)", ":end"});
   interpreter.tick();
   EXPECT_EQ(controls.boxes.size(), 1u);
-  EXPECT_EQ(controls.statusText, "Stoped - error nope,0," + pictureText(20, 20, 2, 2) + " is not a valid variable");
+  EXPECT_EQ(controls.statusText,
+            "Stoped - error nope,0," + pictureText(20, 20, 2, 2) + " is not a valid variable");
   EXPECT_EQ(selection(), 2);
   interpreter.runFrom();
   interpreter.tick();
@@ -180,8 +181,10 @@ TEST_F(PixelCommandsTest, BoxesTheStepCannotHoldStopTheRunNamingTheStep) {
     std::string box;
   };
   const Case cases[] = {
-      {"waitpixels(0,0,101,5c1,2,3)", "Error: waitpixels(0,0,101,5c1,2,3) has a box larger than 100 x 100 pixels"},
-      {"waitpixels(0,0,2,1c1,2,3)", "Error: waitpixels(0,0,2,1c1,2,3) has fewer colour values than its box needs"},
+      {"waitpixels(0,0,101,5c1,2,3)",
+       "Error: waitpixels(0,0,101,5c1,2,3) has a box larger than 100 x 100 pixels"},
+      {"waitpixels(0,0,2,1c1,2,3)",
+       "Error: waitpixels(0,0,2,1c1,2,3) has fewer colour values than its box needs"},
       {"lockon(p,0,0,0,1,200c)", "Error: lockon(p,0,0,0,1,200c) has a box larger than 100 x 100 pixels"},
       {"waitpixels(5,5,9,9)", "Error: waitpixels(5,5,9,9) has fewer colour values than its box needs"},
   };

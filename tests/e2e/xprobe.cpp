@@ -23,17 +23,18 @@ namespace {
 unsigned long rgb(const char* hex) { return std::strtoul(hex, nullptr, 16); }
 
 // A 24 x 16 picture of distinct colours at (10, 10) in the window.
-void paintPicture(mv::test::XClient& client) {
+void paintPicture(mv::testing::XClient& client) {
   for (int by = 0; by < 4; ++by)
     for (int bx = 0; bx < 6; ++bx)
-      client.fill(10 + bx * 4, 10 + by * 4, 4, 4, (0x20u + bx * 0x25u) << 16 | (0x30u + by * 0x31u) << 8 | 0x77u);
+      client.fill(10 + bx * 4, 10 + by * 4, 4, 4,
+                  (0x20u + bx * 0x25u) << 16 | (0x30u + by * 0x31u) << 8 | 0x77u);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   XInitThreads();
-  mv::test::XClientOptions options;
+  mv::testing::XClientOptions options;
   unsigned long fill = 0xffffff;
   bool picture = false;
   int fillAfterMs = -1;
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     }
   }
   const char* display = std::getenv("DISPLAY");
-  mv::test::XClient client(display ? display : ":0", options);
+  mv::testing::XClient client(display ? display : ":0", options);
   if (!client.ok() || !client.waitMapped()) return 2;
   client.fill(0, 0, options.width, options.height, fill);
   if (picture) paintPicture(client);

@@ -55,7 +55,7 @@ StepOutcome hold(Interpreter& in, const Step& step) {
   return StepOutcome::pause;
 }
 
-const Command kTestCommands[] = {{"rec", record}, {"chain", chain}, {"wait", wait}, {"delay", delay},
+const Command kTestCommands[] = {{"rec", record}, {"chain", chain}, {"wait", wait},   {"delay", delay},
                                  {"fail", fail},  {"back", back},   {"again", again}, {"hold", hold}};
 
 class RunLoopTest : public testing::CoreFixture {

@@ -12,8 +12,8 @@ TEST(SimDesktopTest, UsKeymap) {
     unsigned char ch;
     std::uint16_t word;
   };
-  const Case cases[] = {{'a', 0x41},   {'A', 0x141},  {'0', 0x30},   {'!', 0x131}, {'@', 0x132},
-                        {'~', 0x1C0},  {'\\', 0xDC},  {' ', 0x20},   {'\r', 0x0D}, {'\n', 0x20D},
+  const Case cases[] = {{'a', 0x41},   {'A', 0x141},   {'0', 0x30},   {'!', 0x131}, {'@', 0x132},
+                        {'~', 0x1C0},  {'\\', 0xDC},   {' ', 0x20},   {'\r', 0x0D}, {'\n', 0x20D},
                         {0x01, 0x241}, {0xE9, kNoKey}, {0x80, kNoKey}};
   for (const Case& c : cases) EXPECT_EQ(d.vkKeyScan(c.ch), c.word) << int(c.ch);
   EXPECT_EQ(d.mapVirtualKey('A'), 0x1E);
@@ -59,8 +59,8 @@ TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
   d.mouseEvent(MOUSEEVENTF_LEFTDOWN);
   d.sleep(50);
   EXPECT_EQ(d.tickCount(), 50u);
-  EXPECT_EQ(d.logTexts(), (std::vector<std::string>{"keydown 0x90 ext", "keyup 0x90 ext", "move 5,6", "mouse 0x2",
-                                                     "sleep 50"}));
+  EXPECT_EQ(d.logTexts(), (std::vector<std::string>{"keydown 0x90 ext", "keyup 0x90 ext", "move 5,6",
+                                                    "mouse 0x2", "sleep 50"}));
   EXPECT_EQ(d.cursorPos(), (Point{5, 6}));
 }
 

@@ -105,13 +105,15 @@ TEST_F(CommandTemplatesTest, HelpLinesAndLineFiveIsEmptiedFirst) {
 TEST(HelpTextsTest, ReferenceTextsHaveTheirExactShape) {
   const std::string commands = sendkeyCommandsText();
   EXPECT_EQ(commands.rfind("Sendky Commands\n\n{VKEY X} \tSends the VKEY of value X.\n", 0), 0u);
-  EXPECT_NE(commands.find("\n{BEEP X Y} \tBeeps with a frequency of X and a duration of Y milliseconds. \n\n"),
-            std::string::npos);
+  EXPECT_NE(
+      commands.find("\n{BEEP X Y} \tBeeps with a frequency of X and a duration of Y milliseconds. \n\n"),
+      std::string::npos);
   EXPECT_NE(commands.find("\nALT \t%\n\nUse ~ to send"), std::string::npos);
   EXPECT_EQ(commands.substr(commands.size() - 3), "o\n\n");
 
   const std::string table = sendkeyTableText();
-  EXPECT_EQ(table.rfind("Sendkey Table\n\nBACKSPACE \t{BACKSPACE}, {BS}, or {BKSP}\nBREAK \t{BREAK}\n", 0), 0u);
+  EXPECT_EQ(table.rfind("Sendkey Table\n\nBACKSPACE \t{BACKSPACE}, {BS}, or {BKSP}\nBREAK \t{BREAK}\n", 0),
+            0u);
   EXPECT_NE(table.find("\nF16 \t{F16}\nKeypad add \t{ADD}\n"), std::string::npos);
   EXPECT_NE(table.find("\nKeypad divide \t{DIVIDE}\n\n+ \t{PLUS}\n"), std::string::npos);
   const std::string last = "\nWINKEY \t{WIN} equivalent to {LWIN}";

@@ -20,10 +20,8 @@ TEST_F(ScriptEditorTest, SelectingAStepFillsTheEditorAndArmsCapture) {
     int waitpixels;
   };
   const Case cases[] = {
-      {"click(10)", "10", true, 0},
-      {"waitpixel(1,2,3,4,5)", "1,2,3,4,5", true, 0},
-      {"waitpixels(1,2)", "1,2", false, 2},
-      {"lockon(1,2)", "1,2", false, 0},
+      {"click(10)", "10", true, 0},         {"waitpixel(1,2,3,4,5)", "1,2,3,4,5", true, 0},
+      {"waitpixels(1,2)", "1,2", false, 2}, {"lockon(1,2)", "1,2", false, 0},
       {"sendkeys(abc)", "abc", false, 0},
   };
   for (const Case& c : cases) {

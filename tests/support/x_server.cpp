@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace mv::test {
+namespace mv::testing {
 
 namespace {
 
@@ -168,4 +168,4 @@ int XServer::run(const std::string& command) const {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace mv::test
+}  // namespace mv::testing

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace mv::test {
+namespace mv::testing {
 
 struct XServerOptions {
   int width = 1024;
@@ -42,4 +42,4 @@ class XServer {
   bool ok_ = false;
 };
 
-}  // namespace mv::test
+}  // namespace mv::testing

@@ -1,7 +1,7 @@
 // The typing loop shared by the X11 tests and benchmarks.
 #include "type_text.h"
 
-namespace mv::test {
+namespace mv::testing {
 
 namespace {
 
@@ -52,4 +52,4 @@ void typeText(Desktop& desktop, const std::string& utf8) {
   }
 }
 
-}  // namespace mv::test
+}  // namespace mv::testing

@@ -7,10 +7,10 @@
 
 #include "platform/desktop.h"
 
-namespace mv::test {
+namespace mv::testing {
 
 void typeText(Desktop& desktop, const std::string& utf8);
 // Code points of UTF-8 text (malformed bytes are skipped).
 std::u32string decodeUtf8(const std::string& utf8);
 
-}  // namespace mv::test
+}  // namespace mv::testing

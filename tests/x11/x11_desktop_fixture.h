@@ -9,7 +9,7 @@
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
 
-namespace mv::test {
+namespace mv::testing {
 
 class X11DesktopFixture : public ::testing::Test {
  protected:
@@ -29,4 +29,4 @@ class X11DesktopFixture : public ::testing::Test {
   std::unique_ptr<Desktop> desktop_;
 };
 
-}  // namespace mv::test
+}  // namespace mv::testing

@@ -16,10 +16,10 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XServer;
+using testing::XClient;
+using testing::XServer;
 
-class X11KeysTest : public test::X11DesktopFixture {
+class X11KeysTest : public testing::X11DesktopFixture {
  protected:
   void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
   std::unique_ptr<XClient> focusedClient() {
@@ -43,7 +43,7 @@ TEST_F(X11KeysTest, TextArrivesIntactUnderEveryLayout) {
     SCOPED_TRACE(layout);
     setLayout(layout);
     auto client = focusedClient();
-    test::typeText(*desktop_, text);
+    testing::typeText(*desktop_, text);
     EXPECT_EQ(client->waitForText(text.size()), text);
   }
 }
@@ -103,7 +103,7 @@ TEST_F(X11KeysTest, ExtendedFlagIsAccepted) {
 TEST_F(X11KeysTest, CharactersNoLayoutHasUseSpareKeysThatAreReleasedLater) {
   auto client = focusedClient();
   const std::string text = "☃Ωλ☃ж";
-  for (char32_t cp : test::decodeUtf8(text)) EXPECT_TRUE(desktop_->typeCharacter(cp));
+  for (char32_t cp : testing::decodeUtf8(text)) EXPECT_TRUE(desktop_->typeCharacter(cp));
   EXPECT_EQ(client->waitForText(text.size()), text);
   EXPECT_FALSE(desktop_->typeCharacter(0x110000));
   EXPECT_FALSE(desktop_->canTypeCharacter(0x110000));

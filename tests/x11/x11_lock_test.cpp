@@ -80,12 +80,12 @@ class SilentWindowManager {
   int requests_ = 0;
 };
 
-class X11LockTest : public test::X11DesktopFixture {};
+class X11LockTest : public testing::X11DesktopFixture {};
 
 // The activation repeats its request every 100 ms for a second before it
 // gives up: had key state waited for it, all ten requests would be in.
 TEST_F(X11LockTest, KeyStateAndPixelsAnswerWhileAnActivationWaits) {
-  test::XClient client(server_->displayName());
+  testing::XClient client(server_->displayName());
   ASSERT_TRUE(client.waitMapped());
   SilentWindowManager wm(server_->displayName());
   ASSERT_TRUE(wm.ok());

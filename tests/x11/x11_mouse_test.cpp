@@ -11,8 +11,8 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XServer;
+using testing::XClient;
+using testing::XServer;
 
 TEST(X11Mouse, CursorMovesAndButtonsArriveWhereItIs) {
   XServer server;

@@ -17,16 +17,16 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XServer;
+using testing::XClient;
+using testing::XServer;
 
-class X11RecordTest : public test::X11DesktopFixture {
+class X11RecordTest : public testing::X11DesktopFixture {
  protected:
   void SetUp() override {
     X11DesktopFixture::SetUp();
     if (HasFatalFailure()) return;
-    client_ =
-        std::make_unique<XClient>(server_->displayName(), test::XClientOptions{.width = 300, .height = 200});
+    client_ = std::make_unique<XClient>(server_->displayName(),
+                                        testing::XClientOptions{.width = 300, .height = 200});
     ASSERT_TRUE(client_->waitMapped());
     desktop_->activateWindow(client_->id());
   }
@@ -185,9 +185,9 @@ TEST_F(X11RecordTest, InjectedEventsAreWhatClientsObserve) {
   EXPECT_EQ(desktop_->cursorPos(), (Point{5, 6}));
   auto buttons = client_->waitForButtons(8);
   ASSERT_EQ(buttons.size(), 8u);
-  const test::ReceivedButton want[] = {{1, true, 50, 60},  {1, false, 51, 61}, {3, true, 70, 80},
-                                       {3, false, 70, 80}, {2, true, 90, 100}, {2, false, 90, 100},
-                                       {5, true, 5, 6},    {5, false, 5, 6}};
+  const testing::ReceivedButton want[] = {{1, true, 50, 60},  {1, false, 51, 61}, {3, true, 70, 80},
+                                          {3, false, 70, 80}, {2, true, 90, 100}, {2, false, 90, 100},
+                                          {5, true, 5, 6},    {5, false, 5, 6}};
   for (std::size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(buttons[i].button, want[i].button);

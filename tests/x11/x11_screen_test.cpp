@@ -15,9 +15,9 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XServer;
-using test::XServerOptions;
+using testing::XClient;
+using testing::XServer;
+using testing::XServerOptions;
 
 struct Swatch {
   unsigned long pixel;  // as the visual stores it

@@ -18,7 +18,7 @@
 namespace mv {
 namespace {
 
-using test::XClient;
+using testing::XClient;
 
 std::vector<std::string> keysymNames(const std::vector<KeySym>& syms) {
   std::vector<std::string> names;
@@ -29,7 +29,7 @@ std::vector<std::string> keysymNames(const std::vector<KeySym>& syms) {
   return names;
 }
 
-class X11SendKeysTest : public test::X11DesktopFixture {
+class X11SendKeysTest : public testing::X11DesktopFixture {
  protected:
   void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
   void setNumLock(bool on) {

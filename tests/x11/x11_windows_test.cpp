@@ -17,10 +17,10 @@
 namespace mv {
 namespace {
 
-using test::XClient;
-using test::XClientOptions;
-using test::XServer;
-using test::XServerOptions;
+using testing::XClient;
+using testing::XClientOptions;
+using testing::XServer;
+using testing::XServerOptions;
 
 class X11WindowsTest : public ::testing::TestWithParam<bool> {
  protected:

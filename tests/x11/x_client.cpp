@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace mv::test {
+namespace mv::testing {
 
 namespace {
 
@@ -196,4 +196,4 @@ void XClient::clear() {
   keysyms_.clear();
 }
 
-}  // namespace mv::test
+}  // namespace mv::testing

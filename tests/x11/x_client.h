@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace mv::test {
+namespace mv::testing {
 
 struct XClientOptions {
   std::string title = "macrovane test";
@@ -85,4 +85,4 @@ class XClient {
   bool focused_ = false;
 };
 
-}  // namespace mv::test
+}  // namespace mv::testing

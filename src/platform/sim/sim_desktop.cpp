@@ -15,8 +15,9 @@ std::string hex(std::uint32_t v) {
 
 // Set-1 scan codes of a US PC keyboard, by virtual key.
 std::uint8_t usScanCode(std::uint8_t vk) {
-  static const char kLetters[] = "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
-                                 "\x31\x18\x19\x10\x13\x1f\x14\x16\x2f\x11\x2d\x15\x2c";
+  static const char kLetters[] =
+      "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
+      "\x31\x18\x19\x10\x13\x1f\x14\x16\x2f\x11\x2d\x15\x2c";
   if (vk >= 'A' && vk <= 'Z') return static_cast<std::uint8_t>(kLetters[vk - 'A']);
   if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(vk - '1' + 0x02);
   if (vk == '0') return 0x0B;
@@ -25,51 +26,96 @@ std::uint8_t usScanCode(std::uint8_t vk) {
   static const std::uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
   if (vk >= 0x60 && vk <= 0x69) return kNumpad[vk - 0x60];
   switch (vk) {
-    case 0x08: return 0x0E;  // Backspace
-    case 0x09: return 0x0F;  // Tab
-    case 0x0D: return 0x1C;  // Enter
-    case 0x10: return 0x2A;  // Shift
-    case 0x11: return 0x1D;  // Ctrl
-    case 0x12: return 0x38;  // Alt
-    case 0x14: return 0x3A;  // Caps Lock
-    case 0x1B: return 0x01;  // Escape
-    case 0x20: return 0x39;  // Space
-    case 0x21: return 0x49;  // Page Up
-    case 0x22: return 0x51;  // Page Down
-    case 0x23: return 0x4F;  // End
-    case 0x24: return 0x47;  // Home
-    case 0x25: return 0x4B;  // Left
-    case 0x26: return 0x48;  // Up
-    case 0x27: return 0x4D;  // Right
-    case 0x28: return 0x50;  // Down
-    case 0x2C: return 0x54;  // Print Screen
-    case 0x2D: return 0x52;  // Insert
-    case 0x2E: return 0x53;  // Delete
-    case 0x5B: return 0x5B;  // Left Windows
-    case 0x5C: return 0x5C;  // Right Windows
-    case 0x5D: return 0x5D;  // Apps
-    case 0x6A: return 0x37;  // keypad *
-    case 0x6B: return 0x4E;  // keypad +
-    case 0x6D: return 0x4A;  // keypad -
-    case 0x6E: return 0x53;  // keypad .
-    case 0x6F: return 0x35;  // keypad /
-    case 0x7A: return 0x57;  // F11
-    case 0x7B: return 0x58;  // F12
-    case 0x90: return 0x45;  // Num Lock
-    case 0x91: return 0x46;  // Scroll Lock
-    case 0xA5: return 0x38;  // Right Alt
-    case 0xBA: return 0x27;  // ;
-    case 0xBB: return 0x0D;  // =
-    case 0xBC: return 0x33;  // ,
-    case 0xBD: return 0x0C;  // -
-    case 0xBE: return 0x34;  // .
-    case 0xBF: return 0x35;  // /
-    case 0xC0: return 0x29;  // `
-    case 0xDB: return 0x1A;  // [
-    case 0xDC: return 0x2B;  // backslash
-    case 0xDD: return 0x1B;  // ]
-    case 0xDE: return 0x28;  // '
-    default: return 0;
+    case 0x08:
+      return 0x0E;  // Backspace
+    case 0x09:
+      return 0x0F;  // Tab
+    case 0x0D:
+      return 0x1C;  // Enter
+    case 0x10:
+      return 0x2A;  // Shift
+    case 0x11:
+      return 0x1D;  // Ctrl
+    case 0x12:
+      return 0x38;  // Alt
+    case 0x14:
+      return 0x3A;  // Caps Lock
+    case 0x1B:
+      return 0x01;  // Escape
+    case 0x20:
+      return 0x39;  // Space
+    case 0x21:
+      return 0x49;  // Page Up
+    case 0x22:
+      return 0x51;  // Page Down
+    case 0x23:
+      return 0x4F;  // End
+    case 0x24:
+      return 0x47;  // Home
+    case 0x25:
+      return 0x4B;  // Left
+    case 0x26:
+      return 0x48;  // Up
+    case 0x27:
+      return 0x4D;  // Right
+    case 0x28:
+      return 0x50;  // Down
+    case 0x2C:
+      return 0x54;  // Print Screen
+    case 0x2D:
+      return 0x52;  // Insert
+    case 0x2E:
+      return 0x53;  // Delete
+    case 0x5B:
+      return 0x5B;  // Left Windows
+    case 0x5C:
+      return 0x5C;  // Right Windows
+    case 0x5D:
+      return 0x5D;  // Apps
+    case 0x6A:
+      return 0x37;  // keypad *
+    case 0x6B:
+      return 0x4E;  // keypad +
+    case 0x6D:
+      return 0x4A;  // keypad -
+    case 0x6E:
+      return 0x53;  // keypad .
+    case 0x6F:
+      return 0x35;  // keypad /
+    case 0x7A:
+      return 0x57;  // F11
+    case 0x7B:
+      return 0x58;  // F12
+    case 0x90:
+      return 0x45;  // Num Lock
+    case 0x91:
+      return 0x46;  // Scroll Lock
+    case 0xA5:
+      return 0x38;  // Right Alt
+    case 0xBA:
+      return 0x27;  // ;
+    case 0xBB:
+      return 0x0D;  // =
+    case 0xBC:
+      return 0x33;  // ,
+    case 0xBD:
+      return 0x0C;  // -
+    case 0xBE:
+      return 0x34;  // .
+    case 0xBF:
+      return 0x35;  // /
+    case 0xC0:
+      return 0x29;  // `
+    case 0xDB:
+      return 0x1A;  // [
+    case 0xDC:
+      return 0x2B;  // backslash
+    case 0xDD:
+      return 0x1B;  // ]
+    case 0xDE:
+      return 0x28;  // '
+    default:
+      return 0;
   }
 }
 
@@ -81,29 +127,40 @@ std::uint16_t usKeyWord(unsigned char ch) {
   if (ch >= '0' && ch <= '9') return ch;
   static const char kShiftedDigits[] = ")!@#$%^&*(";
   for (int i = 0; i < 10; ++i)
-    if (ch == static_cast<unsigned char>(kShiftedDigits[i])) return static_cast<std::uint16_t>(shift | ('0' + i));
+    if (ch == static_cast<unsigned char>(kShiftedDigits[i]))
+      return static_cast<std::uint16_t>(shift | ('0' + i));
   struct Punct {
     char plain, shifted;
     std::uint16_t vk;
   };
-  static const Punct kPunct[] = {{'`', '~', 0xC0}, {'-', '_', 0xBD}, {'=', '+', 0xBB}, {'[', '{', 0xDB},
+  static const Punct kPunct[] = {{'`', '~', 0xC0}, {'-', '_', 0xBD},  {'=', '+', 0xBB}, {'[', '{', 0xDB},
                                  {']', '}', 0xDD}, {'\\', '|', 0xDC}, {';', ':', 0xBA}, {'\'', '"', 0xDE},
-                                 {',', '<', 0xBC}, {'.', '>', 0xBE}, {'/', '?', 0xBF}};
+                                 {',', '<', 0xBC}, {'.', '>', 0xBE},  {'/', '?', 0xBF}};
   for (const Punct& p : kPunct) {
     if (ch == static_cast<unsigned char>(p.plain)) return p.vk;
     if (ch == static_cast<unsigned char>(p.shifted)) return static_cast<std::uint16_t>(shift | p.vk);
   }
   switch (ch) {
-    case ' ': return 0x20;
-    case '\b': return 0x08;
-    case '\t': return 0x09;
-    case '\r': return 0x0D;
-    case '\n': return ctrl | 0x0D;
-    case 0x1B: return 0x1B;
-    case 0x1C: return ctrl | 0xDC;
-    case 0x1D: return ctrl | 0xDD;
-    case 0x7F: return ctrl | 0x08;
-    default: break;
+    case ' ':
+      return 0x20;
+    case '\b':
+      return 0x08;
+    case '\t':
+      return 0x09;
+    case '\r':
+      return 0x0D;
+    case '\n':
+      return ctrl | 0x0D;
+    case 0x1B:
+      return 0x1B;
+    case 0x1C:
+      return ctrl | 0xDC;
+    case 0x1D:
+      return ctrl | 0xDD;
+    case 0x7F:
+      return ctrl | 0x08;
+    default:
+      break;
   }
   if (ch >= 1 && ch <= 26) return static_cast<std::uint16_t>(ctrl | (ch - 1 + 'A'));
   return kNoKey;
@@ -116,16 +173,21 @@ std::string SimEvent::text() const {
     case Kind::Key:
       return std::string(c & KEYEVENTF_KEYUP ? "keyup " : "keydown ") + hex(a) +
              (c & KEYEVENTF_EXTENDEDKEY ? " ext" : "");
-    case Kind::Mouse: return "mouse " + hex(a);
-    case Kind::Move: return "move " + std::to_string(static_cast<int>(a)) + "," + std::to_string(static_cast<int>(b));
+    case Kind::Mouse:
+      return "mouse " + hex(a);
+    case Kind::Move:
+      return "move " + std::to_string(static_cast<int>(a)) + "," + std::to_string(static_cast<int>(b));
     case Kind::Character: {
       char buf[16];
       std::snprintf(buf, sizeof buf, "char U+%04X", static_cast<unsigned>(a));
       return buf;
     }
-    case Kind::Activate: return "activate " + std::to_string(a);
-    case Kind::Sleep: return "sleep " + std::to_string(a);
-    case Kind::Beep: return "beep " + std::to_string(a) + " " + std::to_string(b);
+    case Kind::Activate:
+      return "activate " + std::to_string(a);
+    case Kind::Sleep:
+      return "sleep " + std::to_string(a);
+    case Kind::Beep:
+      return "beep " + std::to_string(a) + " " + std::to_string(b);
     case Kind::Inject:
       return "inject " + hex(a) + " " + std::to_string(b) + "," + std::to_string(c);
   }
@@ -133,7 +195,9 @@ std::string SimEvent::text() const {
 }
 
 SimDesktop::SimDesktop(int width, int height)
-    : width_(width), height_(height), screen_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+    : width_(width),
+      height_(height),
+      screen_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
 
 void SimDesktop::fill(COLORREF c) { screen_.assign(screen_.size(), c); }
 
@@ -141,7 +205,8 @@ void SimDesktop::paint(int left, int top, int width, int height, COLORREF c) {
   for (int y = top; y < top + height; ++y)
     for (int x = left; x < left + width; ++x)
       if (x >= 0 && y >= 0 && x < width_ && y < height_)
-        screen_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = c;
+        screen_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(x)] = c;
 }
 
 WindowId SimDesktop::addWindow(std::string title, std::string windowClass) {
@@ -203,7 +268,8 @@ void SimDesktop::setCursorPos(int x, int y) {
 
 COLORREF SimDesktop::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kInvalidColor;
-  return screen_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+  return screen_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                 static_cast<std::size_t>(x)];
 }
 
 COLORREF SimDesktop::getPixel(int x, int y) {
