@@ -218,7 +218,7 @@ void CommandTemplates::showHelp(const std::string& entry) {
 std::string aboutText() {
   return "Macrovane " MV_VERSION
          "\n\nDesktop automation: scripts of clicks, keystrokes, pixel waits and variables, run step by step "
-         "against the application in front, and recordings of your own mouse and keyboard played back.\n\n"
+         "against the application in front.\n\n"
          "Documentation: README.md in the Macrovane source folder.";
 }
 
