@@ -19,17 +19,7 @@ namespace {
 using testing::XClient;
 using testing::XServer;
 
-class X11KeysTest : public testing::X11DesktopFixture {
- protected:
-  void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
-  std::unique_ptr<XClient> focusedClient() {
-    auto client = std::make_unique<XClient>(server_->displayName());
-    EXPECT_TRUE(client->waitMapped());
-    EXPECT_TRUE(desktop_->activateWindow(client->id()));
-    EXPECT_TRUE(client->waitForFocus());
-    return client;
-  }
-};
+class X11KeysTest : public testing::X11DesktopFixture {};
 
 std::string printableAscii() {
   std::string s;

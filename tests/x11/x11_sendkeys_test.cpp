@@ -31,19 +31,11 @@ std::vector<std::string> keysymNames(const std::vector<KeySym>& syms) {
 
 class X11SendKeysTest : public testing::X11DesktopFixture {
  protected:
-  void setLayout(const std::string& layout) { ASSERT_EQ(server_->run("setxkbmap " + layout), 0); }
   void setNumLock(bool on) {
     if (desktop_->isNumLockOn() == on) return;
     desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY);
     desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
     ASSERT_EQ(desktop_->isNumLockOn(), on);
-  }
-  std::unique_ptr<XClient> focusedClient() {
-    auto client = std::make_unique<XClient>(server_->displayName());
-    EXPECT_TRUE(client->waitMapped());
-    EXPECT_TRUE(desktop_->activateWindow(client->id()));
-    EXPECT_TRUE(client->waitForFocus());
-    return client;
   }
   void send(const std::string& keys) {
     CSendKeys sk(*desktop_);
