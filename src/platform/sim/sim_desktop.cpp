@@ -25,98 +25,58 @@ std::uint8_t usScanCode(std::uint8_t vk) {
   if (vk >= 0x7C && vk <= 0x7F) return static_cast<std::uint8_t>(vk - 0x7C + 0x64);  // F13-F16
   static const std::uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
   if (vk >= 0x60 && vk <= 0x69) return kNumpad[vk - 0x60];
-  switch (vk) {
-    case 0x08:
-      return 0x0E;  // Backspace
-    case 0x09:
-      return 0x0F;  // Tab
-    case 0x0D:
-      return 0x1C;  // Enter
-    case 0x10:
-      return 0x2A;  // Shift
-    case 0x11:
-      return 0x1D;  // Ctrl
-    case 0x12:
-      return 0x38;  // Alt
-    case 0x14:
-      return 0x3A;  // Caps Lock
-    case 0x1B:
-      return 0x01;  // Escape
-    case 0x20:
-      return 0x39;  // Space
-    case 0x21:
-      return 0x49;  // Page Up
-    case 0x22:
-      return 0x51;  // Page Down
-    case 0x23:
-      return 0x4F;  // End
-    case 0x24:
-      return 0x47;  // Home
-    case 0x25:
-      return 0x4B;  // Left
-    case 0x26:
-      return 0x48;  // Up
-    case 0x27:
-      return 0x4D;  // Right
-    case 0x28:
-      return 0x50;  // Down
-    case 0x2C:
-      return 0x54;  // Print Screen
-    case 0x2D:
-      return 0x52;  // Insert
-    case 0x2E:
-      return 0x53;  // Delete
-    case 0x5B:
-      return 0x5B;  // Left Windows
-    case 0x5C:
-      return 0x5C;  // Right Windows
-    case 0x5D:
-      return 0x5D;  // Apps
-    case 0x6A:
-      return 0x37;  // keypad *
-    case 0x6B:
-      return 0x4E;  // keypad +
-    case 0x6D:
-      return 0x4A;  // keypad -
-    case 0x6E:
-      return 0x53;  // keypad .
-    case 0x6F:
-      return 0x35;  // keypad /
-    case 0x7A:
-      return 0x57;  // F11
-    case 0x7B:
-      return 0x58;  // F12
-    case 0x90:
-      return 0x45;  // Num Lock
-    case 0x91:
-      return 0x46;  // Scroll Lock
-    case 0xA5:
-      return 0x38;  // Right Alt
-    case 0xBA:
-      return 0x27;  // ;
-    case 0xBB:
-      return 0x0D;  // =
-    case 0xBC:
-      return 0x33;  // ,
-    case 0xBD:
-      return 0x0C;  // -
-    case 0xBE:
-      return 0x34;  // .
-    case 0xBF:
-      return 0x35;  // /
-    case 0xC0:
-      return 0x29;  // `
-    case 0xDB:
-      return 0x1A;  // [
-    case 0xDC:
-      return 0x2B;  // backslash
-    case 0xDD:
-      return 0x1B;  // ]
-    case 0xDE:
-      return 0x28;  // '
-    default:
-      return 0;
-  }
+  struct VkScan {
+    std::uint8_t vk, scan;
+  };
+  static const VkScan kOthers[] = {
+      {0x08, 0x0E},  // Backspace
+      {0x09, 0x0F},  // Tab
+      {0x0D, 0x1C},  // Enter
+      {0x10, 0x2A},  // Shift
+      {0x11, 0x1D},  // Ctrl
+      {0x12, 0x38},  // Alt
+      {0x14, 0x3A},  // Caps Lock
+      {0x1B, 0x01},  // Escape
+      {0x20, 0x39},  // Space
+      {0x21, 0x49},  // Page Up
+      {0x22, 0x51},  // Page Down
+      {0x23, 0x4F},  // End
+      {0x24, 0x47},  // Home
+      {0x25, 0x4B},  // Left
+      {0x26, 0x48},  // Up
+      {0x27, 0x4D},  // Right
+      {0x28, 0x50},  // Down
+      {0x2C, 0x54},  // Print Screen
+      {0x2D, 0x52},  // Insert
+      {0x2E, 0x53},  // Delete
+      {0x5B, 0x5B},  // Left Windows
+      {0x5C, 0x5C},  // Right Windows
+      {0x5D, 0x5D},  // Apps
+      {0x6A, 0x37},  // keypad *
+      {0x6B, 0x4E},  // keypad +
+      {0x6D, 0x4A},  // keypad -
+      {0x6E, 0x53},  // keypad .
+      {0x6F, 0x35},  // keypad /
+      {0x7A, 0x57},  // F11
+      {0x7B, 0x58},  // F12
+      {0x90, 0x45},  // Num Lock
+      {0x91, 0x46},  // Scroll Lock
+      {0xA5, 0x38},  // Right Alt
+      {0xBA, 0x27},  // ;
+      {0xBB, 0x0D},  // =
+      {0xBC, 0x33},  // ,
+      {0xBD, 0x0C},  // -
+      {0xBE, 0x34},  // .
+      {0xBF, 0x35},  // /
+      {0xC0, 0x29},  // `
+      {0xDB, 0x1A},  // [
+      {0xDC, 0x2B},  // backslash
+      {0xDD, 0x1B},  // ]
+      {0xDE, 0x28},  // '
+  };
+  for (const VkScan& k : kOthers)
+    if (k.vk == vk) return k.scan;
+  return 0;
 }
 
 // Key word of a character on a US layout, as VkKeyScan gives it.
