@@ -3,6 +3,7 @@
 #include "commands/input_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "interpreter/arguments.h"
 #include "interpreter/interpreter.h"
@@ -13,21 +14,39 @@ namespace mv {
 
 namespace {
 
-// A value may refer to itself ("x~a~"): past this size the text is taken to
-// grow without end.
+// Values that grow without referring to themselves are stopped at this size
+// or after this many references, whichever comes first.
 constexpr std::size_t kMaxExpandedText = 1 << 20;
+constexpr int kMaxReferences = 4096;
+
+// A value inserted into the text, while the scan is inside it.
+struct Insertion {
+  std::string name;
+  std::size_t end;  // one past its last character
+};
+
+void expandWithoutEnd(Interpreter& in, const Step& step) {
+  in.errorStop("The variables in " + std::string(step.args) + " expand without end",
+               "Stoped - error variables expand without end");
+}
 
 // Replaces every ~name~ by the variable's value. Scanning goes on one
 // character after the start of an inserted value, so a "~" later in the value
-// opens a further reference. False when the run was stopped.
+// opens a further reference. A reference to a variable inside that
+// variable's own value would repeat for ever: it stops the run at once.
+// False when the run was stopped.
 bool substituteReferences(Interpreter& in, const Step& step, std::string& text) {
   VariableStore store(in);
+  std::vector<Insertion> inside;  // innermost last
+  int references = 0;
   for (std::size_t i = 0; i < text.size();) {
+    while (!inside.empty() && inside.back().end <= i) inside.pop_back();
     if (text[i] != '~') {
       ++i;
       continue;
     }
     const std::size_t close = text.find('~', i + 1);
+    const std::size_t length = close == std::string::npos ? text.size() - i : close - i + 1;
     const std::string name =
         text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
     const std::optional<FoundVariable> var = store.findVariable(name);
@@ -35,12 +54,19 @@ bool substituteReferences(Interpreter& in, const Step& step, std::string& text) 
       store.unknownVariableStop(name);
       return false;
     }
-    text.replace(i, close == std::string::npos ? std::string::npos : close - i + 1, var->value);
-    if (text.size() > kMaxExpandedText) {
-      in.errorStop("The variables in " + std::string(step.args) + " expand without end",
-                   "Stoped - error variables expand without end");
+    for (const Insertion& outer : inside) {
+      if (outer.name == name && i + length <= outer.end) {
+        expandWithoutEnd(in, step);
+        return false;
+      }
+    }
+    text.replace(i, length, var->value);
+    if (text.size() > kMaxExpandedText || ++references > kMaxReferences) {
+      expandWithoutEnd(in, step);
       return false;
     }
+    for (Insertion& outer : inside) outer.end = outer.end + var->value.size() - length;
+    inside.push_back({name, i + var->value.size()});
     i += 1;
   }
   return true;

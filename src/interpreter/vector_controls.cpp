@@ -3,7 +3,10 @@
 
 namespace mv {
 
-std::string VectorList::item(int index) const { return valid(index) ? items[index] : std::string(); }
+std::string VectorList::item(int index) const {
+  ++reads;
+  return valid(index) ? items[index] : std::string();
+}
 
 void VectorList::setItem(int index, const std::string& text) {
   if (valid(index)) items[index] = text;

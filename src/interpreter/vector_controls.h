@@ -16,6 +16,7 @@ class VectorList : public ListControl {
  public:
   std::vector<std::string> items;
   int selected = -1;
+  mutable int reads = 0;  // item() calls, for tests that count the work done
 
   int count() const override { return static_cast<int>(items.size()); }
   std::string item(int index) const override;

@@ -58,10 +58,40 @@ TEST_F(InputCommandsTest, SendkeysWithAnUnknownReferenceSendsNothing) {
   EXPECT_FALSE(state.run.running);
 }
 
-TEST_F(InputCommandsTest, SelfReferringValuesStopInsteadOfGrowingForever) {
-  EXPECT_TRUE(runStep("sendkeys(~a~)", {"a=x~a~"}).empty());
-  EXPECT_EQ(controls.boxes, std::vector<std::string>{"Error: The variables in ~a~ expand without end"});
-  EXPECT_FALSE(state.run.running);
+TEST_F(InputCommandsTest, SelfReferringValuesStopAtOnceInsteadOfGrowingForever) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> variables;
+  };
+  const Case cases[] = {
+      {"sendkeys(~a~)", {"a=x~a~y"}},
+      {"sendkeys(~a~)", {"a=x~b~!", "b=-~a~"}},
+      // No reference to itself, but doubling twenty times over.
+      {"sendkeys(~a0~)", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> variables = c.variables;
+    if (variables.empty()) {
+      for (int v = 0; v < 22; ++v)
+        variables.push_back("a" + std::to_string(v) + "=.~a" + std::to_string(v + 1) + "~~a" +
+                            std::to_string(v + 1) + "~");
+      variables.push_back("a22=xy");
+    }
+    controls.variables.reads = 0;
+    EXPECT_TRUE(runStep(c.line, variables).empty()) << c.line;
+    EXPECT_EQ(controls.boxes,
+              std::vector<std::string>{"Error: The variables in " + c.line.substr(9, c.line.size() - 10) +
+                                       " expand without end"});
+    EXPECT_FALSE(state.run.running);
+    if (!c.variables.empty()) {
+      EXPECT_LT(controls.variables.reads, 100) << c.line << ": stopped at once";
+    }
+  }
+}
+
+TEST_F(InputCommandsTest, AVariableMayAppearTwiceWithoutReferringToItself) {
+  EXPECT_EQ(runStep("sendkeys(~a~~a~)", {"a=x~b~", "b=q"}), sent("xqxq"));
+  EXPECT_TRUE(controls.boxes.empty());
 }
 
 TEST_F(InputCommandsTest, ClickMovesItsFirstMousePositionByTheLockOnOffset) {
