@@ -1,6 +1,6 @@
-// libFuzzer target for the variable store and the variable, text and flow
-// commands: any bytes become script lines, variable items and clipboard text
-// for a core on the simulated desktop, run for a bounded number of ticks.
+// libFuzzer target for the variable store and the script commands: any bytes
+// become script lines, variable items and clipboard text for a core on the
+// simulated desktop, run for a bounded number of ticks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "interpreter/arguments.h"
 #include "interpreter/flow_commands.h"
 #include "interpreter/interpreter.h"
@@ -18,21 +19,15 @@
 
 namespace {
 
-// Only the variable, text and flow commands, in their dispatch order: the
-// others reach files and the desktop and have targets of their own.
-const mv::Command kCommands[] = {
-    {"var", mv::varCommand},
-    {"setvar", mv::setvarCommand},
-    {"goto", mv::gotoCommand},
-    {"if", mv::ifCommand},
-    {"extract", mv::extractCommand},
-    {"settextvar", mv::settextvarCommand},
-    {"settotext", mv::settotextCommand},
-    {"find", mv::findCommand},
-    {"substring", mv::substringCommand},
-    {"length", mv::lengthCommand},
-    {"delay", mv::delayCommand},
-};
+// Every command of the dispatch table in its order but getdbase, which
+// reaches files and has a target of its own. The input and pixel commands
+// run on the simulated desktop, coordinates at the ends of the int range too.
+std::vector<mv::Command> commandsWithoutFiles() {
+  std::vector<mv::Command> commands;
+  for (const mv::Command& c : mv::commandTable())
+    if (c.name != "getdbase") commands.push_back(c);
+  return commands;
+}
 
 void check(bool holds) {
   if (!holds) __builtin_trap();
@@ -124,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mv::SimDesktop desktop(8, 8);
   FuzzControls controls;
   mv::ProgramState state;
-  mv::Interpreter interpreter(state, controls, desktop, kCommands);
+  static const std::vector<mv::Command> commands = commandsWithoutFiles();
+  mv::Interpreter interpreter(state, controls, desktop, commands);
   controls.fastPlayChecked = in.fastPlay;
   controls.clipboard = in.clipboard;
   controls.script.items = in.script;

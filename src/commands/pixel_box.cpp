@@ -21,8 +21,9 @@ BoxLoad loadPixelBox(std::string_view text, LockOnState& box) {
   box.bby1 = y1;
   box.bbx2 = x2;
   box.bby2 = y2;
-  box.bbwidth = static_cast<int>(width);
-  box.bbheight = static_cast<int>(height);
+  // A negative size (corners the wrong way round) compares no pixel.
+  box.bbwidth = offsetBy(width, 0);
+  box.bbheight = offsetBy(height, 0);
   const std::size_t needed = width > 0 && height > 0 ? static_cast<std::size_t>(width * height * 3) : 0;
   box.bbox.assign(needed, 0);
 
@@ -42,7 +43,7 @@ BoxLoad loadPixelBox(std::string_view text, LockOnState& box) {
 bool boxMatchesAt(const LockOnState& box, const ScreenSnapshot& screen, int left, int top) {
   for (int row = 0; row < box.bbheight; ++row) {
     for (int col = 0; col < box.bbwidth; ++col) {
-      const COLORREF c = screen.at(left + col, top + row);
+      const COLORREF c = screen.at(offsetBy(left, col), offsetBy(top, row));
       const std::size_t i = (static_cast<std::size_t>(row) * static_cast<std::size_t>(box.bbwidth) +
                              static_cast<std::size_t>(col)) *
                             3;

@@ -2,6 +2,7 @@
 // step's "x1,y1,x2,y2cR,G,B,..." text and comparing the box with the screen.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,13 @@
 namespace mv {
 
 constexpr int kMaxBoxSide = 100;
+
+// value + delta, held to the int range: a point that far off lies off every
+// screen either way, and the sum never overflows.
+inline int offsetBy(long long value, long long delta) {
+  const long long sum = value + delta;
+  return sum < INT_MIN ? INT_MIN : (sum > INT_MAX ? INT_MAX : static_cast<int>(sum));
+}
 
 enum class BoxLoad { Ok, TooLarge, TooFewColours };
 

@@ -46,13 +46,18 @@ StepOutcome lockonVariableMissing(Interpreter& in, const Step& step) {
 // order; true with the offset in lockx, locky when one matches.
 bool searchForBox(Interpreter& in) {
   LockOnState& box = in.state().lockOn;
-  const int xlimit = box.bbx1 > kSearchReach - 1 ? -kSearchReach : -box.bbx1;
-  const int ylimit = box.bby1 > kSearchReach - 1 ? -kSearchReach : -box.bby1;
-  const int w = std::max(box.bbwidth, 0), h = std::max(box.bbheight, 0);
+  // Displacements start here; a limit at or past the reach tries none.
+  const auto limit = [](long long corner) {
+    return corner > kSearchReach - 1 ? -kSearchReach
+                                     : static_cast<int>(std::min<long long>(-corner, kSearchReach));
+  };
+  const int xlimit = limit(box.bbx1), ylimit = limit(box.bby1);
+  const long long w = std::max(box.bbwidth, 0), h = std::max(box.bbheight, 0);
   // One read covers the box at every displacement tried.
-  const int left = box.bbx1 + std::min(xlimit, 0), top = box.bby1 + std::min(ylimit + 1, 0);
-  const ScreenSnapshot screen = in.desktop().snapshot(left, top, box.bbx1 + kSearchReach - 1 + w - left,
-                                                      box.bby1 + kSearchReach + h - top);
+  const int left = offsetBy(box.bbx1, std::min(xlimit, 0)), top = offsetBy(box.bby1, std::min(ylimit + 1, 0));
+  const ScreenSnapshot screen = in.desktop().snapshot(
+      left, top, offsetBy(box.bbx1 + (kSearchReach - 1) + w, -static_cast<long long>(left)),
+      offsetBy(box.bby1 + kSearchReach + h, -static_cast<long long>(top)));
 
   auto found = [&](int dx, int dy) {
     box.lockx = dx;
@@ -65,7 +70,7 @@ bool searchForBox(Interpreter& in) {
     const int dy = step % 2 ? (step + 1) / 2 : -(step / 2);
     if (dy <= ylimit) continue;
     for (int dx = xlimit; dx < kSearchReach; ++dx)
-      if (boxMatchesAt(box, screen, box.bbx1 + dx, box.bby1 + dy)) return found(dx, dy);
+      if (boxMatchesAt(box, screen, offsetBy(box.bbx1, dx), offsetBy(box.bby1, dy))) return found(dx, dy);
   }
   return false;
 }
@@ -85,7 +90,8 @@ StepOutcome waitpixelCommand(Interpreter& in, const Step& step) {
 
   RunState& run = in.state().run;
   const LockOnState& lock = in.state().lockOn;
-  const COLORREF pixel = in.desktop().getPixel(x + lock.lockx, atoiText(yText) + lock.locky);
+  const COLORREF pixel =
+      in.desktop().getPixel(offsetBy(x, lock.lockx), offsetBy(atoiText(yText), lock.locky));
   const int r = redOf(pixel), g = greenOf(pixel), b = blueOf(pixel);
   Controls& controls = in.controls();
   controls.setStatus(withoutMnemonics(controls.status()) + " Waiting (" + std::to_string(r) + "," +
@@ -100,10 +106,10 @@ StepOutcome waitpixelsCommand(Interpreter& in, const Step& step) {
   LockOnState& box = in.state().lockOn;
   if (box.bbwidth == 0) {
     if (reportBadBox(in, step, loadPixelBox(step.args, box))) return StepOutcome::halt;
-    box.bbx1 += box.lockx;
-    box.bbx2 += box.lockx;
-    box.bby1 += box.locky;
-    box.bby2 += box.locky;
+    box.bbx1 = offsetBy(box.bbx1, box.lockx);
+    box.bbx2 = offsetBy(box.bbx2, box.lockx);
+    box.bby1 = offsetBy(box.bby1, box.locky);
+    box.bby2 = offsetBy(box.bby2, box.locky);
   }
   const ScreenSnapshot screen =
       in.desktop().snapshot(box.bbx1, box.bby1, std::max(box.bbwidth, 0), std::max(box.bbheight, 0));

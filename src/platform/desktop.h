@@ -112,7 +112,8 @@ class ScreenSnapshot {
     if (contains(x, y)) pixels_[index(x, y)] = c;
   }
   bool contains(int x, int y) const {
-    return x >= left_ && y >= top_ && x - left_ < width_ && y - top_ < height_;
+    // In 64 bits: a point and a corner far apart must not overflow.
+    return x >= left_ && y >= top_ && std::int64_t{x} - left_ < width_ && std::int64_t{y} - top_ < height_;
   }
 
  private:

@@ -199,5 +199,58 @@ TEST_F(PixelCommandsTest, BoxesTheStepCannotHoldStopTheRunNamingTheStep) {
   }
 }
 
+// Coordinates at the ends of the int range, with and without a lock-on
+// offset: nothing overflows (the sanitizer build checks), nothing is read
+// outside what the screen returned, and each step ends as its rules say.
+TEST_F(PixelCommandsTest, NumbersAtTheirLimitsNeverOverflow) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::string lockOn;  // a stored offset, restored by lockon mode 1 first
+    bool stillRunning;   // a wait that cannot match goes on waiting
+    std::string box;     // the error box, if any
+  };
+  const std::string big = "2147483647", small = "-2147483648";
+  const Case cases[] = {
+      {{"waitpixel(" + big + "," + big + "c0,0,0)"}, "2147483647,2147483647", true, ""},
+      {{"waitpixel(" + small + "," + small + "c0,0,0)"}, "-2147483648,-2147483648", true, ""},
+      {{"waitpixels(" + big + "," + big + "," + big + "," + big + "c)"}, "250,250", false, ""},
+      // Corners the wrong way round: a box of no pixels, which matches at once.
+      {{"waitpixels(" + big + ",0," + small + ",5c)"}, "", false, ""},
+      {{"waitpixels(" + small + "," + small + ",-2147483647,-2147483647c0,0,0)"}, "-5,-5", true, ""},
+      {{"lockon(v,0," + small + "," + small + ",-2147483647,-2147483647c1,2,3)"},
+       "",
+       false,
+       "Error: Could not locate lock on picture "},
+      {{"lockon(v,0,2147483640,2147483640," + big + "," + big + "c" +
+        [] {
+          std::string colours;
+          for (int i = 0; i < 49; ++i) colours += "1,2,3,";
+          return colours;
+        }() +
+        ")"},
+       "",
+       false,
+       "Error: Could not locate lock on picture "},
+      {{"click({MOUSE " + big + " " + small + "}{LEFTMOUSEDOWN}{LEFTMOUSEUP})"},
+       "2147483647,-2147483648",
+       false,
+       ""},
+      {{"delay(" + small + ")"}, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {":start", "var(v=" + c.lockOn + ")"};
+    if (!c.lockOn.empty()) lines.push_back("lockon(v,1)");
+    lines.insert(lines.end(), c.steps.begin(), c.steps.end());
+    lines.push_back(":end");
+    controls.boxes.clear();
+    run(lines);
+    for (int tick = 0; tick < 5; ++tick) interpreter.tick();
+    EXPECT_EQ(state.run.running, c.stillRunning) << lines[lines.size() - 2];
+    EXPECT_EQ(controls.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box})
+        << lines[lines.size() - 2];
+    interpreter.stop();
+  }
+}
+
 }  // namespace
 }  // namespace mv

@@ -1,6 +1,8 @@
 // In-memory desktop with a US keyboard, used by the core's tests.
 #include "platform/sim/sim_desktop.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace mv {
@@ -240,8 +242,12 @@ COLORREF SimDesktop::getPixel(int x, int y) {
 ScreenSnapshot SimDesktop::snapshot(int left, int top, int width, int height) {
   ++snapshotCalls_;
   ScreenSnapshot snap(left, top, width, height);
-  for (int y = top; y < top + snap.height(); ++y)
-    for (int x = left; x < left + snap.width(); ++x) snap.set(x, y, pixelAt(x, y));
+  // Only the part on the screen: the rest stays invalid, and no sum overflows.
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const auto x1 = std::min<std::int64_t>(std::int64_t{left} + snap.width(), width_);
+  const auto y1 = std::min<std::int64_t>(std::int64_t{top} + snap.height(), height_);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) snap.set(x, y, pixelAt(x, y));
   return snap;
 }
 

@@ -76,7 +76,9 @@ COLORREF ScreenReader::pixel(int x, int y) {
 ScreenSnapshot ScreenReader::snapshot(int left, int top, int width, int height) {
   ScreenSnapshot snap(left, top, width, height);
   int x0 = std::max(left, 0), y0 = std::max(top, 0);
-  int x1 = std::min(left + snap.width(), width_), y1 = std::min(top + snap.height(), height_);
+  // In 64 bits: a corner near the end of the int range must not overflow.
+  const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{left} + snap.width(), width_));
+  const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{top} + snap.height(), height_));
   if (x1 <= x0 || y1 <= y0) return snap;
   ErrorTrap trap(display_);
   XImage* image = grab(x0, y0, x1 - x0, y1 - y0);
