@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   desktop.addWindow("Untitled - Notepad", "Notepad");
   desktop.addWindow("", "Untitled");
   mv::CSendKeys sk(desktop);
-  sk.setMessagePump([] {});
+  sk.setMessagePump([] { return true; });
   bool wait = false;
   for (const std::string& keys : calls(text)) {
     wait = !wait;

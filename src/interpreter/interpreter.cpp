@@ -20,10 +20,15 @@ const char kClipboardItem[] = "clipboard=contains clipboard data";
 Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& desktop,
                          std::span<const Command> commands)
     : state_(state), controls_(controls), desktop_(desktop), sk_(desktop), commands_(commands) {
-  sk_.setMessagePump([this] { controls_.pumpUserInput(); });
+  // Stop, Run or Run from pressed while a step types ends the typing.
+  sk_.setMessagePump([this] {
+    controls_.pumpUserInput();
+    return runControl_ == runControlAtStepStart_;
+  });
 }
 
 void Interpreter::run() {
+  ++runControl_;
   ListControl& variables = controls_.variableList();
   variables.clear();
   variables.insert(0, kClipboardItem);
@@ -38,10 +43,12 @@ void Interpreter::run() {
 }
 
 void Interpreter::runFrom() {
+  ++runControl_;
   if (controls_.scriptList().count() > 0) state_.run.running = true;
 }
 
 void Interpreter::stop() {
+  ++runControl_;
   state_.run.phase = 0;
   state_.run.running = false;
   controls_.setStatus("Stoped");
@@ -76,8 +83,15 @@ void Interpreter::runSteps() {
   for (;;) {
     int index = -1;
     stepInProgress_ = true;
+    runControlAtStepStart_ = runControl_;
     const StepOutcome outcome = executeSelectedStep(index);
-    const bool chain = afterStep(outcome, index);
+    // A run started afresh during the step (Run, Run from) already chose the
+    // line to run next: the step's outcome no longer moves the selection.
+    bool chain = false;
+    if (runControl_ != runControlAtStepStart_ && run.running)
+      run.phase = 0;
+    else
+      chain = afterStep(outcome, index);
     stepInProgress_ = false;
     if (!chain) return;
     if (desktop_.tickCount() - start >= kChainSliceMs) {

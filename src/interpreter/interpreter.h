@@ -73,6 +73,10 @@ class Interpreter {
   std::function<void()> afterReset_;
   bool chainPending_ = false;
   bool stepInProgress_ = false;
+  // Counts presses of Run, Run from and Stop, so a step can tell that the
+  // user took the run in hand while it worked.
+  unsigned runControl_ = 0;
+  unsigned runControlAtStepStart_ = 0;
 };
 
 }  // namespace mv

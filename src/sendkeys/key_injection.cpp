@@ -29,7 +29,7 @@ const std::array<std::uint8_t, 10> CSendKeys::ExtendedVKeys = {0x26, 0x28, 0x25,
 CSendKeys::CSendKeys(Desktop& desktop) : desktop_(desktop) {}
 
 void CSendKeys::pump() {
-  if (pumpKeyMessages && messagePump_) messagePump_();
+  if (pumpKeyMessages && messagePump_ && !messagePump_()) interrupted_ = true;
 }
 
 void CSendKeys::KeyboardEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
@@ -69,7 +69,7 @@ void CSendKeys::SendKeyDown(std::uint8_t vk, std::uint16_t count, bool withRelea
   }
   const std::uint8_t scan = desktop_.mapVirtualKey(vk);
   const std::uint32_t pressFlags = IsVkExtended(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
-  for (unsigned i = 0; i < count; ++i) {
+  for (unsigned i = 0; i < count && !interrupted_; ++i) {
     if (delayed) CarryDelay();
     KeyboardEvent(vk, scan, pressFlags);
     if (withRelease) KeyboardEvent(vk, scan, KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY);

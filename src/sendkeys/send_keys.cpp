@@ -27,9 +27,10 @@ std::string_view afterSeparator(std::string_view token, std::size_t keywordLengt
 
 bool CSendKeys::SendKeys(const char* keys, bool wait) {
   pumpKeyMessages = wait;
+  interrupted_ = false;
   groupOpen = shiftHeld = altHeld = ctrlHeld = winHeld = false;
   const auto* p = reinterpret_cast<const unsigned char*>(keys ? keys : "");
-  while (*p) {
+  while (*p && !interrupted_) {
     if (*p == '{') {
       if (!sendBraceTokenAt(p)) {
         // Never leave a modifier of this call held down on the user's desktop.
@@ -190,7 +191,7 @@ bool CSendKeys::sendLayoutCharacter(unsigned char ch, std::uint16_t count) {
     SendKey(word, count, true);
     return true;
   }
-  for (unsigned i = 0; i < count; ++i)
+  for (unsigned i = 0; i < count && !interrupted_; ++i)
     if (!typeCodePoint(ch)) return false;
   return true;
 }

@@ -55,8 +55,11 @@ class CSendKeys {
   CSendKeys& operator=(const CSendKeys&) = delete;
 
   // What "wait" runs after every key event: the window's turn to handle the
-  // user input waiting for it (the owner of the window supplies it).
-  void setMessagePump(std::function<void()> pump) { messagePump_ = std::move(pump); }
+  // user input waiting for it (the owner of the window supplies it). When it
+  // answers false the typing ends before the next key, nothing left held.
+  void setMessagePump(std::function<bool()> pump) { messagePump_ = std::move(pump); }
+  // Whether the last SendKeys call ended early because the pump said so.
+  bool interrupted() const { return interrupted_; }
 
   // Sends `keys`; `wait` turns on key-message pumping for this call. False
   // when a brace token was too long: what preceded it was sent, nothing after.
@@ -109,7 +112,8 @@ class CSendKeys {
   void releaseHeldModifiers();
 
   Desktop& desktop_;
-  std::function<void()> messagePump_;
+  std::function<bool()> messagePump_;
+  bool interrupted_ = false;
   bool pumpKeyMessages = false;
   bool groupOpen = false;
   bool shiftHeld = false;

@@ -136,5 +136,39 @@ TEST_F(InputCommandsTest, InputStepsNeverChainAndDelaysPersistAcrossSteps) {
                                                           "sleep 50", "keydown 0x42", "keyup 0x42 ext"}));
 }
 
+// The user's input reaches the window after every key event of a typing step.
+TEST_F(InputCommandsTest, StopWhileAStepTypesEndsTheTypingAtTheNextKey) {
+  setScript({":start", "sendkeys(+(abcdef))", "sendkeys(x)", ":end"});
+  interpreter.run();
+  desktop.clearLog();
+  int pumps = 0;
+  controls.onPump = [&] {
+    if (++pumps == 4) interpreter.stop();  // Shift, then a's press and release, then b's press
+  };
+  interpreter.tick();
+  EXPECT_EQ(desktop.logTexts(), sent("+(ab)")) << "b is released, Shift too, nothing after";
+  EXPECT_FALSE(state.run.running);
+  for (int i = 0; i < 3; ++i) interpreter.tick();
+  EXPECT_EQ(desktop.logTexts(), sent("+(ab)")) << "the run stays stopped";
+}
+
+TEST_F(InputCommandsTest, RunPressedWhileAStepTypesNeitherSkipsNorRepeatsALine) {
+  setScript({":start", "sendkeys(ab)", "sendkeys(c)", ":end"});
+  interpreter.run();
+  desktop.clearLog();
+  controls.fastPlayChecked = false;
+  bool pressed = false;
+  controls.onPump = [&] {
+    if (!pressed) interpreter.run();
+    pressed = true;
+  };
+  for (int i = 0; i < 4; ++i) interpreter.tick();
+  std::vector<std::string> want = sent("a");
+  for (const char* keys : {"ab", "c"})
+    for (const std::string& event : sent(keys)) want.push_back(event);
+  EXPECT_EQ(desktop.logTexts(), want) << "the restarted run types from its first line, once each";
+  EXPECT_EQ(controls.statusText, "Finished");
+}
+
 }  // namespace
 }  // namespace mv

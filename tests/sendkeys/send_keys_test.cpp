@@ -212,7 +212,10 @@ TEST(SendKeysParseTest, KeyMessagesArePumpedAfterEveryKeyEventOnlyWhenAsked) {
   SimDesktop desktop;
   CSendKeys sk(desktop);
   std::vector<std::size_t> pumpedAt;
-  sk.setMessagePump([&] { pumpedAt.push_back(desktop.log().size()); });
+  sk.setMessagePump([&] {
+    pumpedAt.push_back(desktop.log().size());
+    return true;
+  });
   sk.SendKeys("A{NUMLOCK}{MOUSE 1 2}\xC3\xA9", true);
   EXPECT_EQ(pumpedAt, (std::vector<std::size_t>{1, 2, 3, 4, 8}));
   pumpedAt.clear();
