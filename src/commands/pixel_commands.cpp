@@ -56,8 +56,9 @@ bool searchForBox(Interpreter& in) {
   // One read covers the box at every displacement tried.
   const int left = offsetBy(box.bbx1, std::min(xlimit, 0)), top = offsetBy(box.bby1, std::min(ylimit + 1, 0));
   const ScreenSnapshot screen = in.desktop().snapshot(
-      left, top, offsetBy(box.bbx1 + (kSearchReach - 1) + w, -static_cast<long long>(left)),
-      offsetBy(box.bby1 + kSearchReach + h, -static_cast<long long>(top)));
+      left, top,
+      offsetBy(static_cast<long long>(box.bbx1) + (kSearchReach - 1) + w, -static_cast<long long>(left)),
+      offsetBy(static_cast<long long>(box.bby1) + kSearchReach + h, -static_cast<long long>(top)));
 
   auto found = [&](int dx, int dy) {
     box.lockx = dx;

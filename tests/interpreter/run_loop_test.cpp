@@ -324,5 +324,18 @@ TEST_F(RunLoopTest, RealCommandTableKnowsNoUnlandedCommand) {
   EXPECT_EQ(c.boxes, std::vector<std::string>{"Error: Unrecognized Command - frobnicate"});
 }
 
+TEST(WriteBackHoldTest, NestedHoldsRestoreTheSettingTheyFound) {
+  ProgramState state;
+  {
+    WriteBackHold outer(state);
+    {
+      WriteBackHold inner(state);
+      EXPECT_FALSE(state.canUpdate);
+    }
+    EXPECT_FALSE(state.canUpdate) << "the outer hold is still on";
+  }
+  EXPECT_TRUE(state.canUpdate);
+}
+
 }  // namespace
 }  // namespace mv
