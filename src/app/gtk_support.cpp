@@ -22,6 +22,9 @@ void applyCompactControlStyle() {
       "combobox arrow { min-width: 10px; min-height: 10px; -gtk-icon-source: -gtk-recolor(url("
       "'resource:///org/gtk/libgtk/icons/16x16/status/pan-down-symbolic.symbolic.png')); }\n"
       "treeview.view { padding: 0px 2px; }\n"
+      // No label of the window is bold; a bold one, measured though never
+      // seen, would load a second face.
+      "button label { font-weight: normal; }\n"
       "#mv-spaced-label label { letter-spacing: 2px; }\n";
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
