@@ -76,6 +76,13 @@ class KeysAndBoxesTest(E2ETest):
         self.assertIsNotNone(first)
         self.key(w, "Tab")
         self.assertTrue(wait_for(lambda: focused() is not None and focused() != first))
+        # Space and Enter press the focused button.
+        w.button("Stop").queryComponent().grabFocus()
+        self.key(w, "space")
+        self.assertTrue(wait_for(lambda: w.status() == "Stoped"), w.status())
+        w.button("Run").queryComponent().grabFocus()
+        self.key(w, "Return")
+        self.assertTrue(wait_for(lambda: w.status() == "Finished"), w.status())
         # Alt+F opens the File menu.
         self.key(w, "alt+f")
         self.assertTrue(wait_for(lambda: w.find_in_app(
