@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "app/app_core.h"
 #include "app/app_icon.h"
 #include "app/assert_report.h"
+#include "files/whole_file.h"
 #include "platform/x11/x11_desktop.h"
 #include "script/script_file.h"
 
@@ -27,21 +27,17 @@ namespace {
 
 // Set by main before the toolkit starts, read by OnInit.
 mv::CommandLine parsedCommandLine;
-std::vector<std::string> standardInputScript;  // the script of FILE "-"
+std::vector<std::string> startupScript;  // the lines of FILE
 int startupExitCode = -1;
 
-bool readStandardInput(std::vector<std::string>& lines, std::string& error) {
+// The script of FILE ("-": standard input) as Open reads it; read once, before
+// the toolkit starts, so a bad file is reported without a window.
+bool readStartupScript(const std::string& file, std::vector<std::string>& lines, std::string& error) {
+  if (file != "-") return mv::readScriptFile(file, lines, error);
   std::string text;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string("Cannot read the standard input: ") + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
+  if (const int err = mv::readAll(STDIN_FILENO, text)) {
+    error = std::string("Cannot read the standard input: ") + std::strerror(err);
+    return false;
   }
   lines = mv::parseScriptText(text);
   return true;
@@ -84,10 +80,7 @@ bool QuorixFrmApp::OnInit() {
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
   frame_->attach(*core_);
   SetTopWindow(frame_);
-  if (commandLine_.file == "-")
-    core_->files.showLines(standardInputScript);
-  else if (!commandLine_.file.empty())
-    core_->files.openPath(commandLine_.file);
+  if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
 
   if (commandLine_.run) {
     // The script's keys go to the application the user was in.
@@ -146,7 +139,7 @@ int main(int argc, char** argv) {
     return mv::kExitFinished;
   }
   if (parsedCommandLine.version) {
-    std::printf("%s\n", mv::kVersion);
+    std::printf("%s\n", mv::versionLine().c_str());
     return mv::kExitFinished;
   }
   if (!parsedCommandLine.error.empty()) {
@@ -155,12 +148,8 @@ int main(int argc, char** argv) {
     return mv::kExitCannotStart;
   }
   if (!parsedCommandLine.file.empty()) {
-    std::vector<std::string> lines;
     std::string error;
-    const bool read = parsedCommandLine.file == "-"
-                          ? readStandardInput(standardInputScript, error)
-                          : mv::readScriptFile(parsedCommandLine.file, lines, error);
-    if (!read) {
+    if (!readStartupScript(parsedCommandLine.file, startupScript, error)) {
       std::fprintf(stderr, "macrovane: %s\n", error.c_str());
       return mv::kExitCannotStart;
     }

@@ -42,19 +42,22 @@ mode_t newFileMode() {
 
 }  // namespace
 
+int readAll(int fd, std::string& data) {
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 int readWholeFile(const std::string& path, std::string& data, bool* opened) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (opened) *opened = fd >= 0;
   if (fd < 0) return errno;
-  char buf[1 << 16];
-  int err = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
+  const int err = readAll(fd, data);
   ::close(fd);
   return err;
 }

@@ -10,6 +10,9 @@ namespace mv {
 
 // Each returns 0 on success, else the errno of the failure.
 
+// Reads what is left of an open file (or pipe) into `data`.
+int readAll(int fd, std::string& data);
+
 // Reads the whole file into `data`; `opened`, when given, tells whether the
 // failure (if any) came after the file was opened.
 int readWholeFile(const std::string& path, std::string& data, bool* opened = nullptr);
