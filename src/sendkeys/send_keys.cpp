@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sendkeys/utf8_sequence.h"
 #include "text/ascii_text.h"
+#include "text/utf8_sequence.h"
 
 namespace mv {
 

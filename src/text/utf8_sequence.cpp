@@ -1,5 +1,5 @@
 // One UTF-8 sequence to a code point, refusing every ill-formed sequence.
-#include "sendkeys/utf8_sequence.h"
+#include "text/utf8_sequence.h"
 
 namespace mv {
 

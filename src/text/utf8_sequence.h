@@ -1,5 +1,5 @@
-// Decoding of one UTF-8 sequence in a byte string, used when typing script
-// texts, which stay bytes until the moment a character is typed.
+// Decoding of one UTF-8 sequence in a byte string: script texts stay bytes
+// until a character is typed or shown in the window.
 #pragma once
 
 namespace mv {
