@@ -3,14 +3,11 @@
 
 #include "interpreter/variable_commands.h"
 #include "interpreter/variable_store.h"
-
-#ifndef MV_VERSION
-#define MV_VERSION "0.1.0"
-#endif
+#include "script/command_templates.h"
 
 namespace mv {
 
-const char kVersion[] = "macrovane " MV_VERSION;
+std::string versionLine() { return std::string("macrovane ") + kProgramVersion; }
 
 const char kUsage[] =
     "Usage: macrovane [FILE]\n"

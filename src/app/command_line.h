@@ -25,6 +25,7 @@ constexpr int kExitCannotStart = 2;
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 extern const char kUsage[];
-extern const char kVersion[];  // "macrovane X.Y.Z"
+// "macrovane X.Y.Z", the version Help > About shows.
+std::string versionLine();
 
 }  // namespace mv

@@ -215,6 +215,8 @@ void CommandTemplates::showHelp(const std::string& entry) {
   for (int i = 0; i < 4; ++i) controls_.setHelpLine(i, "");
 }
 
+const char kProgramVersion[] = MV_VERSION;
+
 std::string aboutText() {
   return "Macrovane " MV_VERSION
          "\n\nDesktop automation: scripts of clicks, keystrokes, pixel waits and variables, run step by step "

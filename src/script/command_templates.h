@@ -33,6 +33,8 @@ class CommandTemplates {
 // The chooser's entries, in order.
 std::vector<std::string_view> chooserEntries();
 
+// The program's version, "X.Y.Z", as Help > About shows it.
+extern const char kProgramVersion[];
 std::string aboutText();
 std::string sendkeyCommandsText();
 std::string sendkeyTableText();
