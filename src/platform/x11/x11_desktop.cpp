@@ -38,6 +38,9 @@ struct SpareKey {
 
 using Lock = std::unique_lock<std::mutex>;
 
+// The character whose key stroke types `ch`: a line feed is typed as Return.
+char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
+
 // Clients read a changed map lazily, when they decode the key, and a busy
 // client may decode it long after we pressed it: a spare key keeps its
 // keysym for a generous while before it is lent to another one, and there
@@ -379,7 +382,7 @@ bool X11Desktop::typeCharacter(char32_t ch) {
   if (sym == NoSymbol) return false;
   Lock lock(mutex_);
   refreshKeymap();
-  if (auto stroke = keymap_.strokeFor(ch == U'\n' ? U'\r' : ch)) {
+  if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
     pressStroke(*stroke);
     XSync(display_, False);
     return true;
@@ -397,7 +400,7 @@ bool X11Desktop::canTypeCharacter(char32_t ch) {
   if (codepointToKeysym(ch) == NoSymbol) return false;
   std::lock_guard lock(mutex_);
   refreshKeymap();
-  return keymap_.strokeFor(ch == U'\n' ? U'\r' : ch) || !spares_.empty();
+  return keymap_.strokeFor(strokeCharacter(ch)) || !spares_.empty();
 }
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
