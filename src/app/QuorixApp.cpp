@@ -97,12 +97,16 @@ bool QuorixFrmApp::OnInit() {
   } else {
     frame_->Show(true);
   }
+  // The record hook runs from here to the end; installing it waits for the
+  // server, so the window is up first.
+  CallAfter([this] { core_->recordHook.SetHook(); });
   return true;
 }
 
-// A run stopped while a step still waits for its box ends once the step has.
+// A run ends once no step waits for its box and no playback it started plays.
 void QuorixFrmApp::watchRun() {
-  if (runStarted_ && !core_->state.run.running && !core_->controls.boxesOpen()) endRun();
+  if (runStarted_ && !core_->state.run.running && !core_->playback.playing() && !core_->controls.boxesOpen())
+    endRun();
 }
 
 void QuorixFrmApp::endRun() {
@@ -126,7 +130,7 @@ int QuorixFrmApp::OnRun() {
 
 int QuorixFrmApp::OnExit() {
   // The frame is gone: drop the core that pointed at its controls.
-  if (core_) core_->desktop->stopRecordHook();
+  if (core_) core_->recordHook.uninstall_record_hook();
   core_.reset();
   return 0;
 }

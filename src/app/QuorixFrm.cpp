@@ -398,7 +398,8 @@ void QuorixFrm::OnClose(wxCloseEvent&) {
     CallAfter([this] { Close(true); });
     return;
   }
-  core_->desktop->stopRecordHook();
+  core_->playback.endPlayback();
+  core_->recordHook.uninstall_record_hook();
   Destroy();
 }
 
@@ -427,9 +428,16 @@ void QuorixFrm::WxMemo1Updated(wxCommandEvent&) { core_->editor.writeBack(); }
 void QuorixFrm::WxButton6Click(wxCommandEvent&) { core_->editor.deleteStep(); }
 void QuorixFrm::WxButton8Click(wxCommandEvent&) { core_->editor.moveUp(); }
 void QuorixFrm::WxButton9Click(wxCommandEvent&) { core_->editor.moveDown(); }
-void QuorixFrm::WxstaticClick(wxCommandEvent&) { core_->editor.newScript(); }
+// A new or opened script ends a playback of the old one.
+void QuorixFrm::WxstaticClick(wxCommandEvent&) {
+  core_->playback.endPlayback();
+  core_->editor.newScript();
+}
 
-void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) { core_->files.open(); }
+void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) {
+  core_->playback.endPlayback();
+  core_->files.open();
+}
 void QuorixFrm::Mnusave1005Click(wxCommandEvent&) { core_->files.save(); }
 
 // Fast play reads the check box itself at the end of every step.
@@ -514,10 +522,33 @@ void QuorixFrm::onScriptListClick(wxMouseEvent& event) {
 
 void QuorixFrm::WxButton28Click(wxCommandEvent&) { core_->capture.listWindows(); }
 
-// Handlers of features still to come: bound, doing nothing yet.
-void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {}
-void QuorixFrm::WxCheckBox4Click(wxCommandEvent&) {}
-void QuorixFrm::WxCheckBox3Click(wxCommandEvent&) {}
-void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton30Click(wxCommandEvent&) {}
-void QuorixFrm::WxButton29Click(wxCommandEvent&) {}
+// The options panel takes the place of the script list.
+void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {
+  const bool options = WxCheckBox2->IsChecked();
+  WxListBox1->Show(!options);
+  WxStaticBox2->Show(options);
+  WxCheckBox3->Show(options);
+  WxCheckBox4->Show(options && WxCheckBox3->IsChecked());
+  WxCheckBox5->Show(options);
+  WxChoice1->Show(!options);
+  WxButton31->Show(!options);
+  WxButton8->Show(!options);
+}
+
+void QuorixFrm::WxCheckBox3Click(wxCommandEvent&) {
+  core_->state.recording.onlyRecordMouseMovementWhenClicked = WxCheckBox3->IsChecked();
+  WxCheckBox4->Show(WxCheckBox3->IsChecked());
+}
+void QuorixFrm::WxCheckBox4Click(wxCommandEvent&) {
+  core_->state.recording.recordMouseWhenScreenChanges = WxCheckBox4->IsChecked();
+}
+void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {
+  core_->state.recording.macroFastWhenNotClicked = WxCheckBox5->IsChecked();
+}
+
+void QuorixFrm::WxButton29Click(wxCommandEvent&) {
+  mv::startStopRecording(core_->state, core_->controls, *core_->desktop, core_->recordHook);
+}
+void QuorixFrm::WxButton30Click(wxCommandEvent&) {
+  mv::playWholeScript(core_->state, core_->controls, core_->playback);
+}

@@ -4,11 +4,15 @@
 #include <functional>
 #include <memory>
 
+#include "app/playback_timer.h"
 #include "app/wx_controls.h"
 #include "commands/capture_assistant.h"
 #include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/program_state.h"
+#include "macro/event_steps.h"
+#include "macro/playback_hook.h"
+#include "macro/record_hook.h"
 #include "platform/desktop.h"
 #include "script/command_templates.h"
 #include "script/script_editor.h"
@@ -24,8 +28,14 @@ struct AppCore {
         editor(state, controls),
         files(state, controls),
         templates(state, controls, editor),
-        capture(state, controls, *desktop) {
+        capture(state, controls, *desktop),
+        recordHook(state.recording, *desktop),
+        playback(state, controls, *desktop, playbackTimer, std::string("Macrovane ") + kProgramVersion) {
     interpreter.setCapturePrompt([this] { capture.prompt(); });
+    interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
+    interpreter.setPlayback(&playback);
+    interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
+    desktop->setStopKeyHandler([this] { state.recording.stopKeyPressed = true; });
   }
 
   std::unique_ptr<Desktop> desktop;
@@ -36,6 +46,9 @@ struct AppCore {
   ScriptFiles files;
   CommandTemplates templates;
   CaptureAssistant capture;
+  WxPlaybackScheduler playbackTimer;
+  RecordHook recordHook;
+  EventPlayback playback;
   // Runs after every tick and chain continuation (the --run mode watches it).
   std::function<void()> onTurnEnd;
 };

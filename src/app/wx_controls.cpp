@@ -160,6 +160,15 @@ void WxControls::messageBox(const std::string& caption, const std::string& text)
   showAndWait(box);
 }
 
+void WxControls::warningBox(const std::string& caption, const std::string& text) {
+  if (batch_) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return;
+  }
+  MessageBox box(caption, text, wxOK | wxICON_WARNING);
+  showAndWait(box);
+}
+
 bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
   if (batch_) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

@@ -53,6 +53,7 @@ class WxControls : public Controls {
   std::string speedText() const override;
   void errorBox(const std::string& text) override;
   void messageBox(const std::string& caption, const std::string& text) override;
+  void warningBox(const std::string& caption, const std::string& text) override;
   bool askYesNo(const std::string& caption, const std::string& text) override;
   std::optional<std::string> askText(TextDialog dialog, const std::string& initial) override;
   std::optional<std::string> chooseFile(FileDialog dialog) override;

@@ -9,12 +9,12 @@
 #include "commands/pixel_commands.h"
 #include "interpreter/flow_commands.h"
 #include "interpreter/variable_commands.h"
+#include "macro/event_steps.h"
 
 namespace mv {
 
 namespace {
 
-// The macro commands message and trail take their places after getdbase.
 const std::array kCommands{
     Command{"sendkeys", sendkeysCommand},
     Command{"click", clickCommand},
@@ -34,6 +34,8 @@ const std::array kCommands{
     Command{"delay", delayCommand},
     Command{"lockon", lockonCommand},
     Command{"getdbase", getdbaseCommand},
+    Command{"message", messageCommand},
+    Command{"trail", messageCommand},
 };
 
 }  // namespace

@@ -58,6 +58,8 @@ class Controls {
   // Modal boxes. errorBox: caption "Error", warning icon, on top.
   virtual void errorBox(const std::string& text) = 0;
   virtual void messageBox(const std::string& caption, const std::string& text) = 0;
+  // A box with the given caption and a warning icon.
+  virtual void warningBox(const std::string& caption, const std::string& text) = 0;
   virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
   // Text entry dialog; nullopt when cancelled.
   virtual std::optional<std::string> askText(TextDialog dialog, const std::string& initial) = 0;

@@ -23,12 +23,14 @@ Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& deskt
   // Stop, Run or Run from pressed while a step types ends the typing.
   sk_.setMessagePump([this] {
     controls_.pumpUserInput();
+    pollStopKey();
     return runControl_ == runControlAtStepStart_;
   });
 }
 
 void Interpreter::run() {
   ++runControl_;
+  endPlayback();
   ListControl& variables = controls_.variableList();
   variables.clear();
   variables.insert(0, kClipboardItem);
@@ -44,18 +46,34 @@ void Interpreter::run() {
 
 void Interpreter::runFrom() {
   ++runControl_;
+  endPlayback();
   if (controls_.scriptList().count() > 0) state_.run.running = true;
 }
 
 void Interpreter::stop() {
   ++runControl_;
+  endPlayback();
   state_.run.phase = 0;
   state_.run.running = false;
   controls_.setStatus("Stoped");
   resetStepCounters();
 }
 
+void Interpreter::endPlayback() {
+  if (playback_) playback_->endPlayback();
+}
+
+// The stop key works only on a run or a playback; otherwise (while
+// recording, say) a press of it is left to its other meanings.
+void Interpreter::pollStopKey() {
+  if (!stopKey_ || !stopKey_()) return;
+  if (!state_.run.running && !(playback_ && playback_->playing())) return;
+  stop();
+  controls_.setStatus("Stoped by the Pause key");
+}
+
 void Interpreter::tick() {
+  pollStopKey();
   if (handOver_) handOver_();
   if (capturePrompt_) capturePrompt_();
   RunState& run = state_.run;

@@ -10,6 +10,7 @@
 
 #include "interpreter/command.h"
 #include "interpreter/controls.h"
+#include "interpreter/macro_playback.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
 #include "sendkeys/send_keys.h"
@@ -43,6 +44,13 @@ class Interpreter {
   void setCapturePrompt(std::function<void()> f) { capturePrompt_ = std::move(f); }
   // Called by Run right after it resets the variables, so a caller can add its own.
   void setAfterReset(std::function<void()> f) { afterReset_ = std::move(f); }
+  // The playback that message and trail steps start; Run, Run from and Stop
+  // end it. None until set.
+  void setPlayback(MacroPlayback* playback) { playback_ = playback; }
+  MacroPlayback* playback() { return playback_; }
+  // Asked at every tick and after every key a step types: true once for each
+  // press of the stop key, which stops a run or a playback as Stop does.
+  void setStopKey(std::function<bool()> pressed) { stopKey_ = std::move(pressed); }
 
   ProgramState& state() { return state_; }
   Controls& controls() { return controls_; }
@@ -60,6 +68,8 @@ class Interpreter {
   bool afterStep(StepOutcome outcome, int index);
   void completeStep();
   void finish();
+  void endPlayback();
+  void pollStopKey();
   void resetStepCounters();
   const Command* findCommand(std::string_view name) const;
 
@@ -71,6 +81,8 @@ class Interpreter {
   std::function<void()> handOver_;
   std::function<void()> capturePrompt_;
   std::function<void()> afterReset_;
+  std::function<bool()> stopKey_;
+  MacroPlayback* playback_ = nullptr;
   bool chainPending_ = false;
   bool stepInProgress_ = false;
   // Counts presses of Run, Run from and Stop, so a step can tell that the

@@ -3,9 +3,12 @@
 // globals so each can be traced to the behaviour that uses it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "interpreter/event_list.h"
 #include "platform/desktop.h"
 
 namespace mv {
@@ -37,10 +40,28 @@ struct CaptureState {
   std::string program;
 };
 
+// Recording state. The record thread reads the flags and appends to the
+// event list while the GUI thread writes them, so each is atomic.
+struct RecordingState {
+  std::atomic<bool> recording{false};
+  std::atomic<std::uint32_t> start_time_recorder{0};
+  // The left button is down, as the record and playback hooks saw it.
+  std::atomic<bool> mouseDown{false};
+  std::atomic<bool> onlyRecordMouseMovementWhenClicked{true};
+  std::atomic<bool> recordMouseWhenScreenChanges{true};
+  std::atomic<bool> macroFastWhenNotClicked{true};
+  // Set when a recording starts: the record hook forgets the move it holds.
+  std::atomic<bool> dropHeldMove{false};
+  // The user pressed the stop key (seen on the record thread).
+  std::atomic<bool> stopKeyPressed{false};
+  EventList eventsList;
+};
+
 struct ProgramState {
   RunState run;
   LockOnState lockOn;
   CaptureState capture;
+  RecordingState recording;
   bool canUpdate = true;  // editor changes are written back into the step
 };
 

@@ -86,6 +86,7 @@ class VectorControls : public Controls {
   std::string speedText() const override { return speed; }
   void errorBox(const std::string& text) override;
   void messageBox(const std::string& caption, const std::string& text) override;
+  void warningBox(const std::string& caption, const std::string& text) override { messageBox(caption, text); }
   bool askYesNo(const std::string& caption, const std::string& text) override;
   std::optional<std::string> askText(TextDialog dialog, const std::string& initial) override;
   std::optional<std::string> chooseFile(FileDialog dialog) override;

@@ -82,6 +82,7 @@ constexpr std::uint8_t VK_SHIFT = 0x10;
 constexpr std::uint8_t VK_CONTROL = 0x11;
 constexpr std::uint8_t VK_MENU = 0x12;
 constexpr std::uint8_t VK_PAUSE = 0x13;
+constexpr std::uint8_t VK_CANCEL = 0x03;  // Break
 constexpr std::uint8_t VK_NUMLOCK = 0x90;
 constexpr std::uint8_t VK_LWIN = 0x5B;
 constexpr std::uint8_t VK_RMENU = 0xA5;
@@ -203,6 +204,10 @@ class Desktop {
   virtual void stopRecordHook() = 0;
   // Injects one event so that it is the next event any client observes.
   virtual void injectEvent(const EVENTMSG& event) = 0;
+  // `handler` runs on the record thread whenever the user presses Pause or
+  // Break; presses this desktop sends itself never count. Set it before
+  // startRecordHook: the record hook is what sees the key.
+  virtual void setStopKeyHandler(std::function<void()> handler) = 0;
 };
 
 // First top-level window whose class and title equal the given ones; a null

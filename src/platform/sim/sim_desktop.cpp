@@ -285,12 +285,13 @@ void SimDesktop::beep(std::uint32_t frequency, std::uint32_t durationMs) {
 }
 
 bool SimDesktop::startRecordHook(RecordCallback callback) {
+  if (!recordingAvailable_) return false;
   recordCallback_ = std::move(callback);
   return true;
 }
 
 void SimDesktop::injectEvent(const EVENTMSG& event) {
-  log_.push_back({SimEvent::Kind::Inject, event.message, event.paramL, event.paramH});
+  log_.push_back({SimEvent::Kind::Inject, event.message, event.paramL, event.paramH, now_});
   if (event.message >= WM_MOUSEMOVE && event.message <= WM_MOUSEWHEEL)
     cursor_ = {static_cast<int>(event.paramL), static_cast<int>(event.paramH & 0xFFFF)};
 }

@@ -17,9 +17,10 @@ namespace mv {
 struct SimEvent {
   enum class Kind { Key, Mouse, Move, Character, Activate, Sleep, Beep, Inject };
   Kind kind;
-  std::uint32_t a = 0;  // vk, mouse flags, x, character, window, ms, frequency, message
-  std::uint32_t b = 0;  // scan, y, duration, paramL
-  std::uint32_t c = 0;  // key flags, paramH
+  std::uint32_t a = 0;     // vk, mouse flags, x, character, window, ms, frequency, message
+  std::uint32_t b = 0;     // scan, y, duration, paramL
+  std::uint32_t c = 0;     // key flags, paramH
+  std::uint32_t time = 0;  // the clock when an event was injected
 
   // Readable form for tests: "keydown 0x41", "keyup 0x26 ext", "mouse 0x2",
   // "move 10,20", "char U+00E9", "activate 2", "sleep 50", "beep 440 100",
@@ -42,6 +43,12 @@ class SimDesktop : public Desktop {
   // Hands an event to the running record hook, as the desktop would.
   void feedRecordedEvent(const EVENTMSG& event);
   bool recordHookRunning() const { return static_cast<bool>(recordCallback_); }
+  // Whether startRecordHook succeeds (a display without recording fails it).
+  void setRecordingAvailable(bool available) { recordingAvailable_ = available; }
+  // The user presses Pause: the stop key handler runs, as the record thread would.
+  void pressStopKey() {
+    if (stopKeyHandler_) stopKeyHandler_();
+  }
 
   const std::vector<SimEvent>& log() const { return log_; }
   std::vector<std::string> logTexts() const;
@@ -80,6 +87,7 @@ class SimDesktop : public Desktop {
   bool startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override { recordCallback_ = nullptr; }
   void injectEvent(const EVENTMSG& event) override;
+  void setStopKeyHandler(std::function<void()> handler) override { stopKeyHandler_ = std::move(handler); }
 
  private:
   struct Window {
@@ -98,6 +106,8 @@ class SimDesktop : public Desktop {
   bool numLock_ = false;
   std::uint32_t now_ = 0;
   RecordCallback recordCallback_;
+  std::function<void()> stopKeyHandler_;
+  bool recordingAvailable_ = true;
   std::vector<SimEvent> log_;
   int getPixelCalls_ = 0;
   int snapshotCalls_ = 0;

@@ -90,6 +90,9 @@ class X11Desktop : public Desktop {
   bool startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
   void injectEvent(const EVENTMSG& event) override;
+  void setStopKeyHandler(std::function<void()> handler) override {
+    recorder_.setStopKeyHandler(std::move(handler));
+  }
 
  private:
   void refreshKeymap();
@@ -223,6 +226,7 @@ KeyFacts X11Desktop::keyFacts(unsigned keycode) {
 
 void X11Desktop::fakeKey(unsigned keycode, bool press) {
   if (keycode < minKeycode_ || keycode > maxKeycode_) return;
+  if (press) recorder_.noteOwnPress(keycode);
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
   lastKeyTime_ = steadyMs();
 }

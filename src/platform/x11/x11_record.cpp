@@ -36,18 +36,38 @@ bool Recorder::start(RecordCallback callback) {
   keysDown_.reset();
   for (unsigned kc = 0; kc < 256; ++kc)
     if (keys[kc / 8] & (1 << (kc % 8))) keysDown_.set(kc);
-  running_ = false;
+  for (auto& count : ownPresses_) count = 0;
+  start_ = Start::waiting;
   lastLookupTime_ = 0;
   lastWindow_ = 0;
   thread_ = std::thread([this] {
     XRecordEnableContext(data_, context_, &Recorder::intercept, reinterpret_cast<XPointer>(this));
+    delivering_ = false;
     std::lock_guard lock(startMutex_);
-    running_ = true;  // also wakes start() when enabling failed
+    // Enabling returned before any data came: it failed.
+    if (start_ == Start::waiting) start_ = Start::failed;
     started_.notify_all();
   });
-  std::unique_lock lock(startMutex_);
-  started_.wait_for(lock, kStartTimeout, [this] { return running_; });
-  return true;
+  bool delivering = false;
+  {
+    std::unique_lock lock(startMutex_);
+    started_.wait_for(lock, kStartTimeout, [this] { return start_ != Start::waiting; });
+    delivering = start_ == Start::delivering;
+  }
+  if (!delivering) stop();
+  return delivering;
+}
+
+void Recorder::noteOwnPress(unsigned keycode) {
+  if (delivering_ && keycode < ownPresses_.size()) ++ownPresses_[keycode];
+}
+
+bool Recorder::takeOwnPress(unsigned keycode) {
+  if (keycode >= ownPresses_.size()) return false;
+  std::uint16_t count = ownPresses_[keycode];
+  while (count > 0 && !ownPresses_[keycode].compare_exchange_weak(count, count - 1)) {
+  }
+  return count > 0;
 }
 
 bool Recorder::openContext() {
@@ -103,8 +123,9 @@ void Recorder::closeConnections() {
 void Recorder::intercept(XPointer self, XRecordInterceptData* data) {
   auto* recorder = reinterpret_cast<Recorder*>(self);
   if (data->category == XRecordStartOfData) {
+    recorder->delivering_ = true;
     std::lock_guard lock(recorder->startMutex_);
-    recorder->running_ = true;
+    recorder->start_ = Start::delivering;
     recorder->started_.notify_all();
   } else if (data->category == XRecordFromServer && data->data_len > 0) {
     recorder->handleEvent(data->data);
@@ -139,6 +160,10 @@ void Recorder::handleEvent(const unsigned char* wire) {
 void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
   bool press = type == KeyPress;
   if (press) keysDown_.set(keycode);
+  if (press && !takeOwnPress(keycode) && stopKeyHandler_) {
+    std::uint8_t vk = keyInfo_(keycode).vk;
+    if (vk == VK_PAUSE || vk == VK_CANCEL) stopKeyHandler_();
+  }
   bool alt = false, ctrl = false;
   for (unsigned kc = 0; kc < 256; ++kc) {
     if (!keysDown_.test(kc)) continue;

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
+#include <array>
+#include <atomic>
 #include <bitset>
 #include <condition_variable>
 #include <functional>
@@ -40,10 +42,16 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Returns once the server delivers events; false if XRecord is missing.
+  // Returns true once the server delivers events; false when XRecord is
+  // missing or the context cannot be enabled in time.
   bool start(RecordCallback callback);
   // Not from the callback: it waits for the record thread.
   void stop();
+  // Not while recording: the record thread reads it.
+  void setStopKeyHandler(std::function<void()> handler) { stopKeyHandler_ = std::move(handler); }
+  // A press this process sends on `keycode`: the record thread will see it
+  // and must not take it for the user's. Any thread.
+  void noteOwnPress(unsigned keycode);
 
  private:
   bool openContext();
@@ -52,6 +60,7 @@ class Recorder {
   static void intercept(XPointer self, XRecordInterceptData* data);
   void handleEvent(const unsigned char* wire);
   void handleKey(int type, unsigned keycode, std::uint32_t time);
+  bool takeOwnPress(unsigned keycode);
   void handleButton(int type, unsigned button, int x, int y, std::uint32_t time);
   std::uint32_t windowAt(int x, int y, std::uint32_t time, bool fresh);
 
@@ -67,9 +76,14 @@ class Recorder {
   std::bitset<256> keysDown_;
   std::uint32_t lastLookupTime_ = 0;
   std::uint32_t lastWindow_ = 0;
+  std::function<void()> stopKeyHandler_;
+  // Presses sent by this process that the record thread has not seen yet.
+  std::array<std::atomic<std::uint16_t>, 256> ownPresses_{};
+  std::atomic<bool> delivering_{false};
+  enum class Start { waiting, delivering, failed };
   std::mutex startMutex_;
   std::condition_variable started_;
-  bool running_ = false;
+  Start start_ = Start::waiting;
 };
 
 }  // namespace mv::x11

@@ -1,0 +1,49 @@
+// The list of recorded events that the record thread appends to and the GUI
+// thread hands over, plays and empties. One lock, held only for each access,
+// so neither thread ever waits for the other's work.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/desktop.h"
+
+namespace mv {
+
+class EventList {
+ public:
+  void push_back(const EVENTMSG& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+  }
+  // The first event, or nothing when the list is empty.
+  std::optional<EVENTMSG> front() const {
+    std::lock_guard lock(mutex_);
+    if (events_.empty()) return std::nullopt;
+    return events_.front();
+  }
+  void pop_front() {
+    std::lock_guard lock(mutex_);
+    if (!events_.empty()) events_.pop_front();
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+  bool empty() const {
+    std::lock_guard lock(mutex_);
+    return events_.empty();
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<EVENTMSG> events_;
+};
+
+}  // namespace mv

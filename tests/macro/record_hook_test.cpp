@@ -1,0 +1,135 @@
+// The record hook on the simulated desktop: what it stores under each
+// option, the held free move and its screen-change star, Pause, the button.
+#include "macro/record_hook.h"
+
+#include <gtest/gtest.h>
+
+#include "macro/macro_fixture.h"
+
+namespace mv::testing {
+namespace {
+
+class RecordHookTest : public MacroFixture {
+ protected:
+  RecordHookTest() : hook(state.recording, desktop) {}
+  void startRecording(std::uint32_t at = 1000) {
+    desktop.advanceClock(at - desktop.tickCount());
+    startStopRecording(state, controls, desktop, hook);
+  }
+  void feed(const EVENTMSG& e) { desktop.feedRecordedEvent(e); }
+  std::vector<EVENTMSG> stored() {
+    std::vector<EVENTMSG> out;
+    while (auto e = state.recording.eventsList.front()) {
+      out.push_back(*e);
+      state.recording.eventsList.pop_front();
+    }
+    return out;
+  }
+  void options(bool onlyWhenClicked, bool screenChanges) {
+    state.recording.onlyRecordMouseMovementWhenClicked = onlyWhenClicked;
+    state.recording.recordMouseWhenScreenChanges = screenChanges;
+  }
+
+  RecordHook hook;
+};
+
+TEST_F(RecordHookTest, TheButtonStartsAndStopsRecording) {
+  state.recording.eventsList.push_back(move(9, 9, 9));
+  startRecording(1000);
+  EXPECT_EQ(controls.status(), "Recording - Press Pause/Break to Stop Recording");
+  EXPECT_TRUE(state.recording.recording);
+  EXPECT_TRUE(state.capture.mouse_seek);
+  EXPECT_TRUE(state.recording.eventsList.empty());  // left over from before
+  feed(event(WM_KEYDOWN, 0x41, 1, 1250, 7));
+  // Stopping leaves unhanded events in the list and out of the script.
+  startStopRecording(state, controls, desktop, hook);
+  EXPECT_EQ(controls.status(), "Recording stoped");
+  EXPECT_FALSE(state.recording.recording);
+  interpreter.tick();
+  EXPECT_EQ(script(), (std::vector<std::string>{":start", ":end"}));
+  EXPECT_EQ(stored(), std::vector<EVENTMSG>{event(WM_KEYDOWN, 0x41, 1, 250, 7)});
+}
+
+TEST_F(RecordHookTest, TheButtonDoesNothingWhileAScriptRuns) {
+  state.run.running = true;
+  startRecording();
+  EXPECT_FALSE(state.recording.recording);
+  EXPECT_EQ(controls.status(), "|");
+}
+
+TEST_F(RecordHookTest, ADesktopThatCannotRecordSaysSo) {
+  desktop.setRecordingAvailable(false);
+  startRecording();
+  EXPECT_FALSE(state.recording.recording);
+  ASSERT_EQ(controls.boxes.size(), 1u);
+  EXPECT_EQ(controls.boxes[0].rfind("Error: Recording is not available", 0), 0u);
+  EXPECT_EQ(controls.status(), "|");
+}
+
+// Both options on: a free move is stored only when the screen around it
+// changed before the next free move, with its own time.
+TEST_F(RecordHookTest, FreeMovesAreStoredWhereTheScreenChanged) {
+  startRecording(1000);
+  feed(move(100, 100, 1010));
+  feed(move(200, 200, 1020));            // nothing changed near 100,100
+  desktop.setPixel(210, 190, 0x123456);  // 10 px up-right of 200,200
+  feed(event(WM_KEYDOWN, 0x41, 1, 1030));
+  feed(move(300, 300, 1040));
+  EXPECT_EQ(stored(), (std::vector<EVENTMSG>{event(WM_KEYDOWN, 0x41, 1, 30), move(200, 200, 20)}));
+  // Each star, compared and taken, is one snapshot; no single pixel reads.
+  EXPECT_EQ(desktop.getPixelCalls(), 0);
+}
+
+TEST_F(RecordHookTest, TheOptionsDecideWhichMovesAreStored) {
+  const struct {
+    bool onlyWhenClicked, screenChanges;
+    std::vector<EVENTMSG> expected;
+  } cases[] = {
+      {false, true, {move(1, 1, 10), event(WM_RBUTTONDOWN, 1, 1, 20), move(2, 2, 30)}},
+      {false, false, {move(1, 1, 10), event(WM_RBUTTONDOWN, 1, 1, 20), move(2, 2, 30)}},
+      // A move with only the right button down is a free move.
+      {true, false, {event(WM_RBUTTONDOWN, 1, 1, 20)}},
+  };
+  for (const auto& c : cases) {
+    options(c.onlyWhenClicked, c.screenChanges);
+    startRecording(1000);
+    feed(move(1, 1, 1010));
+    feed(event(WM_RBUTTONDOWN, 1, 1, 1020));
+    feed(move(2, 2, 1030));
+    EXPECT_EQ(stored(), c.expected) << c.onlyWhenClicked << c.screenChanges;
+    startStopRecording(state, controls, desktop, hook);
+  }
+  options(true, false);
+  startRecording(1000);
+  feed(event(WM_LBUTTONDOWN, 1, 1, 1010));
+  feed(move(5, 5, 1020));
+  feed(event(WM_LBUTTONUP, 5, 5, 1030));
+  feed(move(6, 6, 1040));
+  EXPECT_EQ(stored(), (std::vector<EVENTMSG>{event(WM_LBUTTONDOWN, 1, 1, 10), move(5, 5, 20),
+                                             event(WM_LBUTTONUP, 5, 5, 30)}));
+}
+
+TEST_F(RecordHookTest, NothingIsStoredWhilePauseIsHeldOrRecordingIsOff) {
+  feed(event(WM_KEYDOWN, 0x41, 1, 5));
+  startRecording(1000);
+  desktop.setKeyDown(VK_PAUSE, true);
+  feed(event(WM_KEYDOWN, 0x41, 1, 1010));
+  desktop.setKeyDown(VK_PAUSE, false);
+  feed(event(WM_KEYUP, 0x41, 1, 1020));
+  EXPECT_EQ(stored(), std::vector<EVENTMSG>{event(WM_KEYUP, 0x41, 1, 20)});
+  EXPECT_EQ(JournalRecordProc(3, 0, nullptr), 0);
+}
+
+// A move held from before a recording started is never stored in it.
+TEST_F(RecordHookTest, ANewRecordingForgetsTheHeldMove) {
+  startRecording(1000);
+  feed(move(100, 100, 1010));
+  startStopRecording(state, controls, desktop, hook);
+  desktop.setPixel(101, 101, 0xFF);
+  startRecording(2000);
+  feed(move(400, 400, 2010));
+  EXPECT_TRUE(stored().empty());
+}
+
+}  // namespace
+}  // namespace mv::testing
