@@ -73,27 +73,23 @@ TEST_F(X11LayoutSwitchTest, LinesTypedAfterASwitchHasSettledArriveAsWritten) {
       "Jazz quartets vex my bold fox 0123456789 {AT}#{LEFTBRACE}{RIGHTBRACE}<>&$*=,.-/;:!? é€";
   const std::string text = "Jazz quartets vex my bold fox 0123456789 @#{}<>&$*=,.-/;:!? é€";
 
-  struct Layout {
-    const char* name;
-    char probe;            // a letter that lies elsewhere in this layout
-    std::uint8_t probeVk;  // the key that types it here
-  };
-  const Layout layouts[] = {{"de", 'z', 'Y'}, {"fr", 'a', 'Q'}, {"us", 'z', 'Z'}};
+  const char* const layouts[] = {"de", "fr", "us"};
   std::atomic<bool> switching{false}, done{false};
   std::atomic<int> generation{0}, settledLayout{2};
   std::atomic<int> failedSwitches{0};
   std::thread switcher([&] {
     for (int round = 0; round < 2; ++round) {
       for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(700ms);
+        std::this_thread::sleep_for(400ms);
         switching = true;
         ++generation;
-        if (server_->run(std::string("setxkbmap ") + layouts[i].name) != 0) ++failedSwitches;
+        // "@" is Shift+2 under us, AltGr+Q under de and AltGr+0 under fr.
+        const std::uint16_t before = desktop_->vkKeyScan('@');
+        if (server_->run(std::string("setxkbmap ") + layouts[i]) != 0) ++failedSwitches;
         auto until = std::chrono::steady_clock::now() + 5s;
-        while ((desktop_->vkKeyScan(static_cast<unsigned char>(layouts[i].probe)) & 0xFF) !=
-                   layouts[i].probeVk &&
-               std::chrono::steady_clock::now() < until)
+        while (desktop_->vkKeyScan('@') == before && std::chrono::steady_clock::now() < until)
           std::this_thread::sleep_for(5ms);
+        if (desktop_->vkKeyScan('@') == before) ++failedSwitches;
         settledLayout = i;
         switching = false;
       }
@@ -137,9 +133,9 @@ TEST_F(X11LayoutSwitchTest, LinesTypedAfterASwitchHasSettledArriveAsWritten) {
     start = end + 1;
     if (!lines[i].clean) continue;
     ++cleanPerLayout[lines[i].layout];
-    EXPECT_EQ(got, text) << "line " << i << " under " << layouts[lines[i].layout].name;
+    EXPECT_EQ(got, text) << "line " << i << " under " << layouts[lines[i].layout];
   }
-  for (int i = 0; i < 3; ++i) EXPECT_GT(cleanPerLayout[i], 0) << "no settled line under " << layouts[i].name;
+  for (int i = 0; i < 3; ++i) EXPECT_GT(cleanPerLayout[i], 0) << "no settled line under " << layouts[i];
   EXPECT_EQ(keysDown(), std::vector<unsigned>{});
   for (std::uint8_t vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RMENU})
     EXPECT_FALSE(desktop_->isKeyDown(vk));
