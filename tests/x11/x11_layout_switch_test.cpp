@@ -1,6 +1,6 @@
 // The keyboard layout changing under a typing run: a key is released where
 // it was pressed, no key is left down, and text typed once a switch has
-// settled arrives as written.
+// settled arrives as written; the spare keys are given back.
 #include <gtest/gtest.h>
 
 // Xlib only after gtest: its macros (None, Bool) clash with gtest names.
@@ -34,6 +34,22 @@ class X11LayoutSwitchTest : public testing::X11DesktopFixture {
       if (keys[kc / 8] & (1 << (kc % 8))) down.push_back(kc);
     return down;
   }
+  // Keycodes that carry no symbol at all.
+  int emptyKeycodes() const {
+    Display* display = XOpenDisplay(server_->displayName().c_str());
+    if (!display) return -1;
+    int min = 0, max = 0, perKey = 0, empty = 0;
+    XDisplayKeycodes(display, &min, &max);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &perKey);
+    for (int kc = 0; syms && kc <= max - min; ++kc) {
+      bool none = true;
+      for (int i = 0; i < perKey; ++i) none = none && syms[kc * perKey + i] == NoSymbol;
+      empty += none;
+    }
+    if (syms) XFree(syms);
+    XCloseDisplay(display);
+    return empty;
+  }
 };
 
 // Each virtual key sits on another keycode (or only on a spare one) in the
@@ -66,6 +82,7 @@ TEST_F(X11LayoutSwitchTest, AKeyIsReleasedWhereItWasPressed) {
 // through may differ, but every line ends with its Return and nothing is
 // left held.
 TEST_F(X11LayoutSwitchTest, LinesTypedAfterASwitchHasSettledArriveAsWritten) {
+  const int emptyBefore = emptyKeycodes();
   auto client = focusedClient();
   // Letters the layouts move, AltGr characters on de and fr, a character
   // from a spare key on us and de, and nothing that is a dead key anywhere.
@@ -139,6 +156,8 @@ TEST_F(X11LayoutSwitchTest, LinesTypedAfterASwitchHasSettledArriveAsWritten) {
   EXPECT_EQ(keysDown(), std::vector<unsigned>{});
   for (std::uint8_t vk : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RMENU})
     EXPECT_FALSE(desktop_->isKeyDown(vk));
+  desktop_.reset();
+  EXPECT_EQ(emptyKeycodes(), emptyBefore) << "every spare key is given back";
 }
 
 }  // namespace

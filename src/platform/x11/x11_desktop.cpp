@@ -151,6 +151,8 @@ X11Desktop::X11Desktop(Display* display)
 X11Desktop::~X11Desktop() {
   recorder_.stop();
   std::lock_guard lock(mutex_);
+  // A layout loaded since the last key may have taken back our spares.
+  refreshKeymap();
   releaseIdleSpares(true);
 }
 
