@@ -8,6 +8,8 @@ namespace {
 
 class CaptureAssistantTest : public testing::CoreFixture {
  protected:
+  explicit CaptureAssistantTest(int screenWidth = 1024, int screenHeight = 768)
+      : CoreFixture(commandTable(), screenWidth, screenHeight) {}
   CaptureAssistant capture{state, controls, desktop};
 
   // Selects the line as the user does, then points and presses Insert.
@@ -116,6 +118,35 @@ TEST_F(CaptureAssistantTest, WindowListerAppendsEveryTitleEachTime) {
   EXPECT_EQ(script()[1], "sendkeys(Terminal)");
   capture.listWindows();
   EXPECT_EQ(controls.editor, "Terminal\n\nTerminal\n\n");
+}
+
+// On a screen of 80 x 60 the pointer stops at the last column and row, so a
+// square never reaches past what the screen returned.
+class SmallScreenCaptureTest : public CaptureAssistantTest {
+ protected:
+  SmallScreenCaptureTest() : CaptureAssistantTest(80, 60) {
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) desktop.setPixel(x, y, makeRgb(x, y, 7));
+  }
+};
+
+TEST_F(SmallScreenCaptureTest, ASquareStopsAtTheScreenEdge) {
+  selectByUser({":start", "lockon(x,1)", ":end"}, 1);
+  state.capture.waitpixels = 2;
+  insertAt(76, 57);
+  insertAt(500, 400);
+  std::string pixels;
+  for (int y = 57; y < 59; ++y)
+    for (int x = 76; x < 79; ++x) pixels += std::to_string(x) + "," + std::to_string(y) + ",7,";
+  EXPECT_EQ(script()[1], "lockon(x,0,76,57,79,59c" + pixels + ")");
+
+  insertAt(79, 59);
+  controls.boxes.clear();
+  insertAt(500, 400);
+  EXPECT_EQ(controls.boxes,
+            std::vector<std::string>{"Error: Error the bottem right corner must be further right "
+                                     "than the top left corner" +
+                                     script()[1]});
 }
 
 }  // namespace

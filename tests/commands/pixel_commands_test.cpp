@@ -252,5 +252,72 @@ TEST_F(PixelCommandsTest, NumbersAtTheirLimitsNeverOverflow) {
   }
 }
 
+// A screen of 80 x 60, smaller than the boxes the steps store. Every pixel
+// differs; off the screen a point reads as the invalid colour, which the
+// capture writes as 255,255,255. The sanitizer build checks that nothing is
+// read outside what the screen returned.
+class SmallScreenPixelCommandsTest : public testing::CoreFixture {
+ protected:
+  static constexpr int kWidth = 80, kHeight = 60;
+  SmallScreenPixelCommandsTest() : CoreFixture(commandTable(), kWidth, kHeight) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) desktop.setPixel(x, y, makeRgb(x, y, 7));
+  }
+  // The box text of the screen between two corners as it reads at (x, y),
+  // with `offScreen` for points that lie off the screen.
+  static std::string boxText(int x1, int y1, int x2, int y2, int atX, int atY, const std::string& offScreen) {
+    std::string t = std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+                    std::to_string(y2) + "c";
+    for (int y = atY; y < atY + (y2 - y1); ++y)
+      for (int x = atX; x < atX + (x2 - x1); ++x)
+        t += x < kWidth && y < kHeight ? std::to_string(x) + "," + std::to_string(y) + ",7," : offScreen;
+    return t;
+  }
+};
+
+TEST_F(SmallScreenPixelCommandsTest, BoxesReachingOffTheScreenMatchOrFailAsSpecified) {
+  const std::string white = "255,255,255,", other = "1,2,3,";
+  struct Case {
+    std::string step;
+    bool stillRunning;
+    std::string status;  // after the fifth tick
+    std::string box;     // the error box, if any
+    std::string lockOn;  // the label and the variable's value
+  };
+  const Case cases[] = {
+      // The whole box as the screen reads it, off-screen part and all.
+      {"waitpixels(" + boxText(0, 0, 100, 100, 0, 0, white) + ")", false, "Finished", "", "0,0"},
+      {"waitpixels(" + boxText(0, 0, 100, 100, 0, 0, other) + ")", true,
+       "Running Step:2 Waiting pixels timer:3", "", "0,0"},
+      {"waitpixel(200,200c255,255,255)", false, "Finished", "", "0,0"},
+      {"waitpixel(80,59c79,59,7)", true, "Running Step:2 Waiting (255,255,255)timer:3", "", "0,0"},
+      {"lockon(p,0," + boxText(0, 0, 100, 100, 0, 0, white) + ")", false, "Finished", "", "0,0"},
+      // Stored wholly off the screen, found on it.
+      {"lockon(p,0," + boxText(100, 100, 120, 120, 10, 10, white) + ")", false, "Finished", "", "-90,-90"},
+      {"lockon(p,0," + boxText(300, 300, 350, 350, 300, 300, other) + ")", false, "Stoped at Step:2",
+       "Error: Could not locate lock on picture ", "0,0"},
+      {"lockon(p,0," + boxText(0, 0, 100, 100, 0, 0, other) + ")", false, "Stoped at Step:2",
+       "Error: Could not locate lock on picture ", "0,0"},
+      {"lockon(p,0,0,0,300,300c)", false, "Stoped at Step:2",
+       "Error: lockon(p,0,0,0,300,300c) has a box larger than 100 x 100 pixels", "0,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step.substr(0, 40));
+    controls.boxes.clear();
+    setScript({":start", "var(p)", c.step, ":end"});
+    interpreter.run();
+    controls.fastPlayChecked = false;
+    for (int tick = 0; tick < 5; ++tick) interpreter.tick();
+    EXPECT_EQ(state.run.running, c.stillRunning);
+    EXPECT_EQ(controls.statusText, c.status);
+    EXPECT_EQ(controls.boxes, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+    EXPECT_EQ(controls.lockOnLabel, "Lock on " + c.lockOn);
+    if (c.step.starts_with("lockon") && c.box.empty()) {
+      EXPECT_EQ(controls.variables.items[1], "p=" + c.lockOn);
+    }
+    interpreter.stop();
+  }
+}
+
 }  // namespace
 }  // namespace mv

@@ -17,8 +17,11 @@ namespace mv::testing {
 
 class CoreFixture : public ::testing::Test {
  protected:
-  explicit CoreFixture(std::span<const Command> commands = commandTable())
-      : interpreter(state, controls, desktop, commands), editor(state, controls) {
+  explicit CoreFixture(std::span<const Command> commands = commandTable(), int screenWidth = 1024,
+                       int screenHeight = 768)
+      : desktop(screenWidth, screenHeight),
+        interpreter(state, controls, desktop, commands),
+        editor(state, controls) {
     controls.script.items = {":start", ":end"};
     controls.variables.items = {"clipboard=\"contains clipboard data\""};
     controls.onEditorChanged = [this] { editor.writeBack(); };

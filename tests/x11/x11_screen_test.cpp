@@ -1,5 +1,6 @@
 // Screen reads on real 24-, 16- and 8-bit (indexed) servers: painted colours
-// come back exactly, point by point and by snapshot; off-screen reads are invalid.
+// come back exactly, point by point and by snapshot; off-screen reads are
+// invalid, also where an area reaches past the edge.
 #include <gtest/gtest.h>
 
 // Xlib only after gtest: its macros (None, Bool) clash with gtest names.
@@ -123,6 +124,61 @@ TEST(X11ScreenEdges, IndexedVisualReadsThroughTheColormap) {
   EXPECT_EQ(desktop->snapshot(0, 0, 100, 100).at(59, 59), expected);
   XCloseDisplay(display);
 }
+
+// Snapshots of 39 x 39 areas (the recording star's) around points at and
+// past every edge of a small screen, on each depth: a point on the screen
+// reads as painted, every other point as the invalid colour.
+class X11SnapshotEdgeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(X11SnapshotEdgeTest, OnlyTheOnScreenPartOfAnAreaIsRead) {
+  constexpr int kW = 200, kH = 150, kSide = 39;
+  XServer server(XServerOptions{kW, kH, GetParam(), false});
+  ASSERT_TRUE(server.ok());
+  auto desktop = openX11Desktop(server.displayName().c_str());
+  ASSERT_TRUE(desktop);
+  Display* display = XOpenDisplay(server.displayName().c_str());
+  ASSERT_NE(display, nullptr);
+  // One colour per quadrant, as the visual can show it.
+  XColor colours[4] = {};
+  const unsigned short wanted[4][3] = {
+      {0xFFFF, 0, 0}, {0, 0x8000, 0xFFFF}, {0x1234, 0x5678, 0x9ABC}, {0xFFFF, 0xFFFF, 0x4000}};
+  COLORREF expected[4];
+  for (int i = 0; i < 4; ++i) {
+    colours[i].red = wanted[i][0], colours[i].green = wanted[i][1], colours[i].blue = wanted[i][2];
+    ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colours[i]));
+    expected[i] = makeRgb(colours[i].red >> 8, colours[i].green >> 8, colours[i].blue >> 8);
+  }
+  XClient client(server.displayName(), {.x = 0, .y = 0, .width = kW, .height = kH});
+  ASSERT_TRUE(client.waitMapped());
+  for (int i = 0; i < 4; ++i) client.fill(i % 2 * kW / 2, i / 2 * kH / 2, kW / 2, kH / 2, colours[i].pixel);
+  auto painted = [&](int x, int y) { return expected[(x >= kW / 2) + 2 * (y >= kH / 2)]; };
+
+  const std::pair<int, int> centres[] = {{0, 0},        {kW - 1, kH - 1}, {kW / 2, kH / 2},   {kW + 5, 10},
+                                         {-19, -19},    {-20, -20},       {kW + 19, kH + 19}, {10, kH + 18},
+                                         {kW - 19, -19}};
+  for (auto [cx, cy] : centres) {
+    SCOPED_TRACE(std::to_string(cx) + "," + std::to_string(cy));
+    const ScreenSnapshot snap = desktop->snapshot(cx - kSide / 2, cy - kSide / 2, kSide, kSide);
+    ASSERT_EQ(snap.width(), kSide);
+    ASSERT_EQ(snap.height(), kSide);
+    int wrong = 0;
+    for (int y = cy - kSide / 2; y <= cy + kSide / 2; ++y)
+      for (int x = cx - kSide / 2; x <= cx + kSide / 2; ++x) {
+        const bool on = x >= 0 && y >= 0 && x < kW && y < kH;
+        if (snap.at(x, y) != (on ? painted(x, y) : kInvalidColor) && wrong++ < 3)
+          ADD_FAILURE() << x << "," << y << ": " << std::hex << snap.at(x, y);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(snap.at(cx, cy), desktop->getPixel(cx, cy));
+  }
+  const ScreenSnapshot whole = desktop->snapshot(-10, -10, kW + 20, kH + 20);
+  EXPECT_EQ(whole.at(kW - 1, kH - 1), expected[3]);
+  EXPECT_EQ(whole.at(kW, kH - 1), kInvalidColor);
+  XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, X11SnapshotEdgeTest, ::testing::Values(24, 16, 8),
+                         [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace mv

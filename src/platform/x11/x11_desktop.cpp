@@ -124,6 +124,9 @@ class X11Desktop : public Desktop {
   std::vector<SpareKey> spares_;
   // The spare keycode a virtual key without a key of its own is down on.
   std::array<unsigned, 256> spareOfVk_{};
+  // The keycode a virtual key was pressed on: a new layout may have moved
+  // the key before the release comes.
+  std::array<unsigned, 256> downOn_{};
   std::uint32_t lastKeyTime_ = 0;
   ScreenReader screen_;
   WindowList windows_;
@@ -151,6 +154,8 @@ X11Desktop::X11Desktop(Display* display)
 X11Desktop::~X11Desktop() {
   recorder_.stop();
   std::lock_guard lock(mutex_);
+  // A layout loaded since the last key may have taken back our spares.
+  refreshKeymap();
   releaseIdleSpares(true);
 }
 
@@ -233,18 +238,22 @@ void X11Desktop::fakeKey(unsigned keycode, bool press) {
 
 // A keypad key gets the NumLock state its virtual key needs for this one
 // event; a virtual key no key carries goes to a spare keycode bound to its
-// keysym.
+// keysym. A release goes to the keycode the press went to, whatever the
+// layout says by now.
 void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
   const bool press = !(flags & KEYEVENTF_KEYUP);
   Lock lock(mutex_);
   refreshKeymap();
   releaseIdleSpares(false);
-  if (KeySym sym = keymap_.spareSymForVk(vk); sym != NoSymbol) {
+  KeySym sym = keymap_.spareSymForVk(vk);
+  if (spareOfVk_[vk] || (sym != NoSymbol && (press || !downOn_[vk]))) {
     spareKeyEvent(vk, sym, press, lock);
   } else {
-    unsigned keycode = keymap_.keycodeForVk(vk);
+    unsigned keycode = press ? 0 : downOn_[vk];
+    if (!keycode) keycode = keymap_.keycodeForVk(vk);
     if (!keycode && scan) keycode = scan + 8u;
     fakeKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
+    downOn_[vk] = press ? keycode : 0;
   }
   XSync(display_, False);
 }
@@ -300,12 +309,12 @@ std::uint16_t X11Desktop::vkKeyScan(unsigned char ch) {
   return word(ch, 0);
 }
 
-// A virtual key is down on any of its keys, or on the spare it was pressed on.
+// A virtual key is down on any of its keys, or on the key it was pressed on.
 bool X11Desktop::keyDown(const char (&keys)[32], std::uint8_t vk) const {
-  auto down = [&](unsigned kc) { return kc && (keys[kc / 8] & (1 << (kc % 8))); };
+  auto down = [&](unsigned kc) { return kc && kc < 256 && (keys[kc / 8] & (1 << (kc % 8))); };
   for (unsigned kc : keymap_.keycodesForVk(vk))
     if (down(kc)) return true;
-  return down(spareOfVk_[vk]);
+  return down(spareOfVk_[vk]) || down(downOn_[vk]);
 }
 
 // A modifier already down (held by a "+" group) stays as it is, as it does
