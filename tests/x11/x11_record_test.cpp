@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -197,6 +198,31 @@ TEST_F(X11RecordTest, InjectedEventsAreWhatClientsObserve) {
   }
   EXPECT_EQ(client_->waitForText(1), "q");
   EXPECT_EQ(client_->keycodesPressed(), std::vector<unsigned>{24});
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+// Pause and Break stop a run only when the user presses them: presses this
+// desktop sends itself, typed or played back, never count.
+TEST_F(X11RecordTest, TheStopKeyIsTheUsersPauseOnly) {
+  std::atomic<int> stops{0};
+  desktop_->setStopKeyHandler([&] { ++stops; });
+  ASSERT_TRUE(startRecording());
+  desktop_->keyEvent(VK_PAUSE, 0, 0);
+  desktop_->keyEvent(VK_PAUSE, 0, KEYEVENTF_KEYUP);
+  const std::uint32_t pause = VK_PAUSE | (std::uint32_t{desktop_->mapVirtualKey(VK_PAUSE)} << 8);
+  desktop_->injectEvent({WM_KEYDOWN, pause, 1, 0, 0});
+  desktop_->injectEvent({WM_KEYUP, pause, 1, 0, 0});
+  ASSERT_EQ(server_->run("xdotool key Pause"), 0);
+  for (int i = 0; i < 100 && stops == 0; ++i) desktop_->sleep(20);
+  desktop_->sleep(100);
+  desktop_->stopRecordHook();
+  EXPECT_EQ(stops, 1);
+  desktop_->setStopKeyHandler(nullptr);
 }
 
 }  // namespace
