@@ -84,6 +84,38 @@ class MacroTest(E2ETest):
         self.assertRegex(text, r"^[A-J]{2,8}z$")
 
 
+class OptionsPanelTest(E2ETest):
+    ONLY_CLICKED = "Only record mouse movement when mouse button is pressed"
+    SCREEN = "Record mouse when there is a change on the screen near the mouse cursor"
+
+    def test_the_macro_options_take_the_place_of_the_script_list(self):
+        w = self.window()
+
+        def node(name, role):
+            return w._find(w.frame, lambda n: n.getRoleName() == role and n.name == name)
+
+        def showing(n):
+            return n is not None and n.getState().contains(w.pyatspi.STATE_SHOWING)
+
+        def click(name):
+            ext = node(name, "check box").queryComponent().getExtents(0)
+            self.server.xdotool("mousemove", ext.x + 6, ext.y + ext.height // 2, "click", "1")
+            time.sleep(0.3)
+
+        script_list = w.tables()[0]
+        insert = node("Insert Command", "push button")
+        self.assertFalse(showing(node(self.ONLY_CLICKED, "check box")))
+        click("Show Macro options")
+        self.assertTrue(wait_for(lambda: showing(node(self.SCREEN, "check box"))))
+        self.assertFalse(showing(script_list))
+        self.assertFalse(showing(insert))
+        click(self.ONLY_CLICKED)
+        self.assertTrue(wait_for(lambda: not showing(node(self.SCREEN, "check box"))))
+        click("Show Macro options")
+        self.assertTrue(wait_for(lambda: showing(script_list) and showing(insert)))
+        self.assertFalse(showing(node(self.ONLY_CLICKED, "check box")))
+
+
 class ExportsTest(unittest.TestCase):
     def test_only_the_hook_procedures_are_exported(self):
         out = subprocess.run(["nm", "-D", "--defined-only", MACROVANE], capture_output=True, text=True,
