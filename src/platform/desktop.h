@@ -203,6 +203,12 @@ class Desktop {
   virtual void stopRecordHook() = 0;
   // Injects one event so that it is the next event any client observes.
   virtual void injectEvent(const EVENTMSG& event) = 0;
+
+  // --- Ending -----------------------------------------------------------
+  // Releases every key and mouse button this desktop pressed (keyEvent,
+  // mouseEvent, typeCharacter, injectEvent) and has not released, so that
+  // nothing stays held for the user once the program is gone.
+  virtual void releaseHeldInput() = 0;
 };
 
 // First top-level window whose class and title equal the given ones; a null

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -90,6 +91,7 @@ class X11Desktop : public Desktop {
   bool startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
   void injectEvent(const EVENTMSG& event) override;
+  void releaseHeldInput() override;
 
  private:
   void refreshKeymap();
@@ -122,6 +124,10 @@ class X11Desktop : public Desktop {
   // The spare keycode a virtual key without a key of its own is down on.
   std::array<unsigned, 256> spareOfVk_{};
   std::uint32_t lastKeyTime_ = 0;
+  // Keycodes and buttons we pressed and have not released: the server keeps
+  // XTest's presses after we are gone.
+  std::bitset<256> keysHeld_;
+  std::bitset<8> buttonsHeld_;
   ScreenReader screen_;
   WindowList windows_;
   Recorder recorder_;
@@ -224,6 +230,7 @@ KeyFacts X11Desktop::keyFacts(unsigned keycode) {
 void X11Desktop::fakeKey(unsigned keycode, bool press) {
   if (keycode < minKeycode_ || keycode > maxKeycode_) return;
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  keysHeld_.set(keycode, press);
   lastKeyTime_ = steadyMs();
 }
 
@@ -425,6 +432,7 @@ bool X11Desktop::isNumLockOn() {
 
 void X11Desktop::fakeButton(unsigned button, bool press) {
   XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  if (button < buttonsHeld_.size()) buttonsHeld_.set(button, press);
 }
 
 void X11Desktop::mouseEvent(std::uint32_t flags) {
@@ -574,6 +582,17 @@ void X11Desktop::injectEvent(const EVENTMSG& event) {
     default:
       break;
   }
+  XSync(display_, False);
+}
+
+void X11Desktop::releaseHeldInput() {
+  std::lock_guard lock(mutex_);
+  for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
+    if (keysHeld_.test(kc)) fakeKey(kc, false);
+  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
+    if (buttonsHeld_.test(button)) fakeButton(button, false);
+  spareOfVk_.fill(0);
+  for (SpareKey& spare : spares_) spare.held = false;
   XSync(display_, False);
 }
 
