@@ -139,6 +139,7 @@ void QuorixFrmApp::printFinalState() {
 // once its step has returned; a second signal does not wait for that. Without
 // a run to end, the signal does what it would have done, with nothing held.
 void QuorixFrmApp::onStopSignal(int signal) {
+  if (!core_) mv::dieBySignal(signal);
   if (!runStarted_) {
     core_->desktop->releaseHeldInput();
     mv::dieBySignal(signal);

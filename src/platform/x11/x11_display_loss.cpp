@@ -18,7 +18,10 @@ namespace {
 int gExitCode = 1;
 std::function<void()> gLastWords;
 std::thread::id gGuiThread;
+// Publishes the three above to threads that were running before they were set.
+std::atomic<bool> gInstalled{false};
 std::atomic<bool> gClaimed{false};
+std::atomic<bool> gFinishing{false};
 thread_local bool tReporting = false;
 
 // Long enough for a GUI thread that polls its connection to see it broken
@@ -26,7 +29,11 @@ thread_local bool tReporting = false;
 constexpr auto kGuiGrace = std::chrono::milliseconds(700);
 constexpr auto kStep = std::chrono::milliseconds(10);
 
+// Once: a thread that gave up waiting must not repeat the line of one that
+// is already exiting.
 [[noreturn]] void finish(Display* display) {
+  if (gFinishing.exchange(true))
+    for (;;) pause();
   std::fflush(stdout);
   std::fprintf(stderr, "macrovane: lost the connection to the X display %s\n", DisplayString(display));
   std::fflush(stderr);
@@ -34,6 +41,7 @@ constexpr auto kStep = std::chrono::milliseconds(10);
 }
 
 int lostDisplay(Display* display) {
+  gInstalled.load(std::memory_order_acquire);
   // The last words themselves met a dead connection.
   if (tReporting) finish(display);
   const bool onGui = std::this_thread::get_id() == gGuiThread;
@@ -62,6 +70,7 @@ void exitOnLostDisplay(int exitCode, std::function<void()> lastWords) {
   gExitCode = exitCode;
   gLastWords = std::move(lastWords);
   gGuiThread = std::this_thread::get_id();
+  gInstalled.store(true, std::memory_order_release);
   XSetIOErrorHandler(lostDisplay);
 }
 
