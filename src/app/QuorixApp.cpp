@@ -14,8 +14,10 @@
 #include "app/app_core.h"
 #include "app/app_icon.h"
 #include "app/assert_report.h"
+#include "app/gtk_support.h"
 #include "files/whole_file.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_display_loss.h"
 #include "script/script_file.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuorixFrmApp);
@@ -29,6 +31,7 @@ namespace {
 mv::CommandLine parsedCommandLine;
 std::vector<std::string> startupScript;  // the lines of FILE
 int startupExitCode = -1;
+int endingSignal = 0;  // the process ends as this signal would, once wx is down
 
 // The script of FILE ("-": standard input) as Open reads it; read once, before
 // the toolkit starts, so a bad file is reported without a window.
@@ -81,6 +84,11 @@ bool QuorixFrmApp::OnInit() {
   frame_->attach(*core_);
   SetTopWindow(frame_);
   if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
+  // A run prints what it reached before the process ends.
+  mv::exitOnLostDisplay(mv::kExitLostDisplay, [this] {
+    if (runStarted_) printFinalState();
+  });
+  mv::watchStopSignals([this](int signal) { onStopSignal(signal); });
 
   if (commandLine_.run) {
     // The script's keys go to the application the user was in.
@@ -112,15 +120,43 @@ void QuorixFrmApp::watchRun() {
 void QuorixFrmApp::endRun() {
   if (!runStarted_) return;
   runStarted_ = false;
-  const std::string status = core_->controls.status();
-  std::printf("%s\n", status.c_str());
+  if (stopSignal_) {
+    core_->desktop->releaseHeldInput();
+    endingSignal = stopSignal_;
+  }
+  printFinalState();
+  exitCode_ = core_->controls.status() == "Finished" && core_->controls.errorBoxesShown() == 0
+                  ? mv::kExitFinished
+                  : mv::kExitStopped;
+  core_->onTurnEnd = nullptr;
+  frame_->Destroy();
+}
+
+void QuorixFrmApp::printFinalState() {
+  std::printf("%s\n", core_->controls.status().c_str());
   mv::ListControl& variables = core_->controls.variableList();
   for (int i = 0; i < variables.count(); ++i) std::printf("%s\n", variables.item(i).c_str());
   std::fflush(stdout);
-  exitCode_ =
-      status == "Finished" && core_->controls.errorBoxesShown() == 0 ? mv::kExitFinished : mv::kExitStopped;
-  core_->onTurnEnd = nullptr;
-  frame_->Destroy();
+}
+
+// A run stops as Stop stops it (a step waiting for a box is let go) and ends
+// once its step has returned; a second signal does not wait for that. Without
+// a run to end, the signal does what it would have done, with nothing held.
+void QuorixFrmApp::onStopSignal(int signal) {
+  if (!core_) mv::dieBySignal(signal);
+  if (!runStarted_) {
+    core_->desktop->releaseHeldInput();
+    mv::dieBySignal(signal);
+  }
+  if (stopSignal_) {
+    core_->desktop->releaseHeldInput();
+    printFinalState();
+    mv::dieBySignal(signal);
+  }
+  stopSignal_ = signal;
+  core_->controls.cancelOpenBoxes();
+  frame_->pressStop();
+  CallAfter([this] { watchRun(); });
 }
 
 int QuorixFrmApp::OnRun() {
@@ -170,5 +206,6 @@ int main(int argc, char** argv) {
   mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
   XCloseDisplay(display);
+  if (endingSignal) mv::dieBySignal(endingSignal);
   return startupExitCode >= 0 ? startupExitCode : code;
 }

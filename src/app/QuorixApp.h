@@ -1,6 +1,6 @@
 // QuorixFrmApp: the application. It reads the command line, opens the
 // desktop, builds the main window and the core, and in --run mode presses
-// Run and exits when the run ends.
+// Run and exits when the run ends (or a signal stops it).
 #pragma once
 
 #include <wx/app.h>
@@ -25,12 +25,15 @@ class QuorixFrmApp : public wxApp {
  private:
   void watchRun();
   void endRun();
+  void printFinalState();
+  void onStopSignal(int signal);
 
   mv::CommandLine commandLine_;
   QuorixFrm* frame_ = nullptr;
   std::unique_ptr<mv::AppCore> core_;
   bool runStarted_ = false;
   int exitCode_ = 0;
+  int stopSignal_ = 0;  // the signal that stopped the run
 };
 
 wxDECLARE_APP(QuorixFrmApp);

@@ -420,6 +420,12 @@ void QuorixFrm::WxButton1Click(wxCommandEvent&) { core_->interpreter.run(); }
 void QuorixFrm::WxButton7Click(wxCommandEvent&) { core_->interpreter.runFrom(); }
 void QuorixFrm::WxButton2Click(wxCommandEvent&) { core_->interpreter.stop(); }
 
+void QuorixFrm::pressStop() {
+  wxCommandEvent click(wxEVT_BUTTON, ID_WXBUTTON2);
+  click.SetEventObject(WxButton2);
+  WxButton2->GetEventHandler()->ProcessEvent(click);
+}
+
 void QuorixFrm::WxListBox1Selected(wxCommandEvent&) {
   selectionEventSeen_ = true;
   core_->editor.stepSelected();

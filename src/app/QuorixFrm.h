@@ -38,6 +38,8 @@ class QuorixFrm : public wxFrame {
   void attach(mv::AppCore& core);
   // Goes on with a Fast play chain after the event loop had its turn.
   void continueChain();
+  // Does what a click on Stop does.
+  void pressStop();
 
  private:
   friend class mv::WxControls;

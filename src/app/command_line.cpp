@@ -28,7 +28,8 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 the run finished (or the window was closed), 1 the run stopped\n"
     "or showed an error, 2 could not start (bad arguments, unreadable script, no X\n"
-    "display), 128+N ended by signal N.\n"
+    "display), 3 lost the X display, 128+N ended by signal N (a --run prints its\n"
+    "final status first).\n"
     "The window needs an X display; ./run in the source tree starts a private one.\n";
 
 namespace {

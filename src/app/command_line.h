@@ -18,10 +18,12 @@ struct CommandLine {
   bool errorShowsUsage = true;  // false when the error is about a value, not the syntax
 };
 
-// Exit codes: the run finished, stopped (or showed an error), or never started.
+// Exit codes: the run finished, stopped (or showed an error), never started,
+// or the X server went away. A signal N ends the process as N does (128+N).
 constexpr int kExitFinished = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitCannotStart = 2;
+constexpr int kExitLostDisplay = 3;
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 extern const char kUsage[];

@@ -1,7 +1,13 @@
-// GTK specifics: a CSS provider that makes controls compact.
+// GTK specifics: a CSS provider that makes controls compact; signals through
+// GLib's own self-pipe, so no work happens in a signal handler.
 #include "app/gtk_support.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 namespace mv {
 
@@ -38,5 +44,33 @@ void applyCompactControlStyle() {
 namespace mv {
 
 void spaceOutLabel(void* gtkWidget) { gtk_widget_set_name(GTK_WIDGET(gtkWidget), "mv-spaced-label"); }
+
+namespace {
+
+std::function<void(int)> gStopSignalHandler;
+
+gboolean onStopSignal(gpointer signal) {
+  if (gStopSignalHandler) gStopSignalHandler(GPOINTER_TO_INT(signal));
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void watchStopSignals(std::function<void(int)> handler) {
+  gStopSignalHandler = std::move(handler);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    g_unix_signal_add(signal, onStopSignal, GINT_TO_POINTER(signal));
+}
+
+void dieBySignal(int signal) {
+  std::fflush(nullptr);
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
 
 }  // namespace mv

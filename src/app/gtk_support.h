@@ -1,8 +1,17 @@
-// GTK specifics wx does not cover: compact control padding for the window's
-// fixed pixel layout.
+// GTK and GLib specifics wx does not cover: compact control padding for the
+// window's fixed pixel layout, and signals delivered through the main loop.
 #pragma once
 
+#include <functional>
+
 namespace mv {
+
+// From now on SIGINT, SIGTERM and SIGHUP call `handler` with the signal's
+// number on the GUI thread, from the main loop (also while a step pumps
+// user input), in place of their default action.
+void watchStopSignals(std::function<void(int)> handler);
+// Ends the process as signal `signal`'s default action does.
+[[noreturn]] void dieBySignal(int signal);
 
 // GTK pads buttons, check boxes, entries and choices more than the fixed
 // layout allows; this trims the padding so labels fit.

@@ -208,6 +208,12 @@ class Desktop {
   // Break; presses this desktop sends itself never count. Set it before
   // startRecordHook: the record hook is what sees the key.
   virtual void setStopKeyHandler(std::function<void()> handler) = 0;
+
+  // --- Ending -----------------------------------------------------------
+  // Releases every key and mouse button this desktop pressed (keyEvent,
+  // mouseEvent, typeCharacter, injectEvent) and has not released, so that
+  // nothing stays held for the user once the program is gone.
+  virtual void releaseHeldInput() = 0;
 };
 
 // First top-level window whose class and title equal the given ones; a null

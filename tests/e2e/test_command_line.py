@@ -52,7 +52,8 @@ class CommandLineTest(E2ETest):
         code, out, err = run(["--help"], env)
         self.assertEqual((code, err), (0, b""))
         for word in (b"--run FILE", b"--batch", b"--var NAME=VALUE", b"--version", b"standard input",
-                     b"0 the run finished", b"1 the run stopped", b"2 could not start", b"128+N"):
+                     b"0 the run finished", b"1 the run stopped", b"2 could not start", b"3 lost the X display",
+                     b"128+N"):
             self.assertIn(word, out)
 
     def test_without_a_display_every_window_mode_says_so_in_one_line(self):

@@ -7,6 +7,11 @@
 //
 // Prints "ready" once mapped, then at the end "text <utf-8 text>" and one
 // "button <n> <press|release> <rootX> <rootY>" line per button event.
+//
+//   xprobe --held
+//
+// Prints what the server holds down now, whoever pressed it: "keys" and the
+// keycodes, then "buttons" and the pointer buttons.
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -30,10 +35,31 @@ void paintPicture(mv::testing::XClient& client) {
                   (0x20u + bx * 0x25u) << 16 | (0x30u + by * 0x31u) << 8 | 0x77u);
 }
 
+int printHeld() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 2;
+  char keys[32];
+  XQueryKeymap(display, keys);
+  std::printf("keys");
+  for (unsigned kc = 0; kc < 256; ++kc)
+    if (keys[kc / 8] & (1 << (kc % 8))) std::printf(" %u", kc);
+  Window root, child;
+  int x, y, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  std::printf("\nbuttons");
+  for (unsigned button = 1; button <= 5; ++button)
+    if (mask & (Button1Mask << (button - 1))) std::printf(" %u", button);
+  std::printf("\n");
+  XCloseDisplay(display);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   XInitThreads();
+  if (argc == 2 && std::strcmp(argv[1], "--held") == 0) return printHeld();
   mv::testing::XClientOptions options;
   unsigned long fill = 0xffffff;
   bool picture = false;

@@ -64,6 +64,28 @@ TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
   EXPECT_EQ(d.cursorPos(), (Point{5, 6}));
 }
 
+// Only what the program itself holds is let go: the user's own keys, and
+// whatever was pressed and released again, stay as they are.
+TEST(SimDesktopTest, ReleaseHeldInputLetsGoOfWhatTheProgramHolds) {
+  SimDesktop d;
+  d.setKeyDown(VK_CONTROL, true);  // the user's
+  d.keyEvent(VK_SHIFT, 0x2A, 0);
+  d.keyEvent('A', 0x1E, 0);
+  d.keyEvent('A', 0x1E, KEYEVENTF_KEYUP);
+  d.mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  d.mouseEvent(MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP);
+  d.injectEvent(EVENTMSG{WM_KEYDOWN, 'B' | 0x30 << 8, 1, 0, 0});
+  d.injectEvent(EVENTMSG{WM_MBUTTONDOWN, 10, 20, 0, 0});
+  d.clearLog();
+  d.releaseHeldInput();
+  EXPECT_EQ(d.logTexts(), (std::vector<std::string>{"keyup 0x10", "keyup 0x42", "mouse 0x4", "mouse 0x40"}));
+  EXPECT_FALSE(d.isKeyDown(VK_SHIFT));
+  EXPECT_TRUE(d.isKeyDown(VK_CONTROL));
+  d.clearLog();
+  d.releaseHeldInput();
+  EXPECT_TRUE(d.logTexts().empty());
+}
+
 TEST(SimDesktopTest, RecordHookGetsFedEventsOnlyWhileRunning) {
   SimDesktop d;
   std::vector<EVENTMSG> seen;

@@ -115,6 +115,13 @@ XServer::~XServer() {
   terminate(server_);
 }
 
+void XServer::crash() {
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
 bool XServer::startServer(const XServerOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) return false;

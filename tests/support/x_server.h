@@ -32,6 +32,8 @@ class XServer {
 
   bool startWindowManager();
   void stopWindowManager();
+  // Kills the server at once, as a crash would.
+  void crash();
 
  private:
   bool startServer(const XServerOptions& options);

@@ -204,8 +204,10 @@ void SimDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flag
   log_.push_back({SimEvent::Kind::Key, vk, scan, flags});
   if (flags & KEYEVENTF_KEYUP) {
     keysDown_.erase(vk);
+    keysPressed_.erase(vk);
   } else {
     keysDown_.insert(vk);
+    keysPressed_.insert(vk);
     if (vk == VK_NUMLOCK) numLock_ = !numLock_;
   }
 }
@@ -221,7 +223,17 @@ bool SimDesktop::typeCharacter(char32_t ch) {
 
 bool SimDesktop::isKeyDown(std::uint8_t vk) { return keysDown_.count(vk) != 0; }
 
-void SimDesktop::mouseEvent(std::uint32_t flags) { log_.push_back({SimEvent::Kind::Mouse, flags}); }
+// Each button's up flag is its down flag shifted left once.
+constexpr std::uint32_t kButtonDownFlags[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN,
+                                              MOUSEEVENTF_MIDDLEDOWN};
+
+void SimDesktop::mouseEvent(std::uint32_t flags) {
+  log_.push_back({SimEvent::Kind::Mouse, flags});
+  for (std::uint32_t down : kButtonDownFlags) {
+    if (flags & down) buttonsPressed_ |= down;
+    if (flags & (down << 1)) buttonsPressed_ &= ~down;
+  }
+}
 
 void SimDesktop::setCursorPos(int x, int y) {
   cursor_ = {x < 0 ? 0 : (x >= width_ ? width_ - 1 : x), y < 0 ? 0 : (y >= height_ ? height_ - 1 : y)};
@@ -294,6 +306,45 @@ void SimDesktop::injectEvent(const EVENTMSG& event) {
   log_.push_back({SimEvent::Kind::Inject, event.message, event.paramL, event.paramH, now_});
   if (event.message >= WM_MOUSEMOVE && event.message <= WM_MOUSEWHEEL)
     cursor_ = {static_cast<int>(event.paramL), static_cast<int>(event.paramH & 0xFFFF)};
+  const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
+  switch (event.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      keysPressed_.insert(vk);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      keysPressed_.erase(vk);
+      break;
+    case WM_LBUTTONDOWN:
+      buttonsPressed_ |= MOUSEEVENTF_LEFTDOWN;
+      break;
+    case WM_LBUTTONUP:
+      buttonsPressed_ &= ~MOUSEEVENTF_LEFTDOWN;
+      break;
+    case WM_RBUTTONDOWN:
+      buttonsPressed_ |= MOUSEEVENTF_RIGHTDOWN;
+      break;
+    case WM_RBUTTONUP:
+      buttonsPressed_ &= ~MOUSEEVENTF_RIGHTDOWN;
+      break;
+    case WM_MBUTTONDOWN:
+      buttonsPressed_ |= MOUSEEVENTF_MIDDLEDOWN;
+      break;
+    case WM_MBUTTONUP:
+      buttonsPressed_ &= ~MOUSEEVENTF_MIDDLEDOWN;
+      break;
+    default:
+      break;
+  }
+}
+
+// Logged as the key and button releases they are.
+void SimDesktop::releaseHeldInput() {
+  const std::set<std::uint8_t> keys = keysPressed_;
+  for (std::uint8_t vk : keys) keyEvent(vk, usScanCode(vk), KEYEVENTF_KEYUP);
+  for (std::uint32_t down : kButtonDownFlags)
+    if (buttonsPressed_ & down) mouseEvent(down << 1);
 }
 
 }  // namespace mv

@@ -88,6 +88,7 @@ class SimDesktop : public Desktop {
   void stopRecordHook() override { recordCallback_ = nullptr; }
   void injectEvent(const EVENTMSG& event) override;
   void setStopKeyHandler(std::function<void()> handler) override { stopKeyHandler_ = std::move(handler); }
+  void releaseHeldInput() override;
 
  private:
   struct Window {
@@ -103,6 +104,9 @@ class SimDesktop : public Desktop {
   WindowId nextWindow_ = 1;
   WindowId active_ = 0;
   std::set<std::uint8_t> keysDown_;
+  // What the program pressed and has not released (setKeyDown is the user's).
+  std::set<std::uint8_t> keysPressed_;
+  std::uint32_t buttonsPressed_ = 0;  // MOUSEEVENTF_*DOWN bits
   bool numLock_ = false;
   std::uint32_t now_ = 0;
   RecordCallback recordCallback_;

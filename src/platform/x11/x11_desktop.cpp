@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -93,6 +94,7 @@ class X11Desktop : public Desktop {
   void setStopKeyHandler(std::function<void()> handler) override {
     recorder_.setStopKeyHandler(std::move(handler));
   }
+  void releaseHeldInput() override;
 
  private:
   void refreshKeymap();
@@ -128,6 +130,10 @@ class X11Desktop : public Desktop {
   // the key before the release comes.
   std::array<unsigned, 256> downOn_{};
   std::uint32_t lastKeyTime_ = 0;
+  // Keycodes and buttons we pressed and have not released: the server keeps
+  // XTest's presses after we are gone.
+  std::bitset<256> keysHeld_;
+  std::bitset<8> buttonsHeld_;
   ScreenReader screen_;
   WindowList windows_;
   Recorder recorder_;
@@ -233,6 +239,7 @@ void X11Desktop::fakeKey(unsigned keycode, bool press) {
   if (keycode < minKeycode_ || keycode > maxKeycode_) return;
   if (press) recorder_.noteOwnPress(keycode);
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  keysHeld_.set(keycode, press);
   lastKeyTime_ = steadyMs();
 }
 
@@ -438,6 +445,7 @@ bool X11Desktop::isNumLockOn() {
 
 void X11Desktop::fakeButton(unsigned button, bool press) {
   XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  if (button < buttonsHeld_.size()) buttonsHeld_.set(button, press);
 }
 
 void X11Desktop::mouseEvent(std::uint32_t flags) {
@@ -587,6 +595,17 @@ void X11Desktop::injectEvent(const EVENTMSG& event) {
     default:
       break;
   }
+  XSync(display_, False);
+}
+
+void X11Desktop::releaseHeldInput() {
+  std::lock_guard lock(mutex_);
+  for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
+    if (keysHeld_.test(kc)) fakeKey(kc, false);
+  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
+    if (buttonsHeld_.test(button)) fakeButton(button, false);
+  spareOfVk_.fill(0);
+  for (SpareKey& spare : spares_) spare.held = false;
   XSync(display_, False);
 }
 
