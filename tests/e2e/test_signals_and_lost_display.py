@@ -62,9 +62,12 @@ class LostDisplayTest(E2ETest):
     def test_a_killed_server_ends_the_program_within_two_seconds(self):
         loop = self.script("loop.txt", b":start\nvar(a=1)\n:loop\ndelay(100)\ngoto(loop)\n:end\n")
         typing = self.script("typing.txt", b":start\nvar(a=1)\nsendkeys({DELAY=400}abcdefghij)\n:end\n")
+        playing = self.script("playing.txt", b":start\nvar(a=1)\nmessage(0, 257, 65, 1, 9000)\nsendkeys(x)\n:end\n")
         cases = (("a run between steps", ["--run", loop, "--batch"], True),
                  ("a run mid-typing", ["--run", typing, "--batch"], True),
+                 ("a run waiting for its playback", ["--run", playing, "--batch"], True),
                  ("an idle window", [], False))
+        # The idle window has its record thread running, as every window does.
         for name, args, run in cases:
             with self.subTest(name):
                 server = XServer()
