@@ -103,13 +103,31 @@ void Interpreter::runSteps() {
     stepInProgress_ = true;
     runControlAtStepStart_ = runControl_;
     const StepOutcome outcome = executeSelectedStep(index);
-    // A run started afresh during the step (Run, Run from) already chose the
-    // line to run next: the step's outcome no longer moves the selection.
+    const int stepLine = run.stepLine;
+    const bool nextLineChosen = run.nextLineChosen;
+    run.stepLine = -1;
+    run.nextLineChosen = false;
     bool chain = false;
-    if (runControl_ != runControlAtStepStart_ && run.running)
+    if (runControl_ != runControlAtStepStart_ && run.running) {
+      // A run started afresh during the step (Run, Run from) already chose
+      // the line to run next: the step's outcome no longer moves the selection.
       run.phase = 0;
-    else
+    } else if (nextLineChosen) {
+      // So did a Delete, New or Open: the step neither runs again nor
+      // passes over the line the edit selected.
+      run.phase = 0;
+      resetStepCounters();
+      if (outcome == StepOutcome::pause) run.running = false;
+    } else {
+      // The user moved the step or inserted lines above it meanwhile: the
+      // run goes on after the step where it now stands.
+      if (stepLine >= 0 && stepLine != index && outcome != StepOutcome::wait &&
+          outcome != StepOutcome::halt) {
+        index = stepLine;
+        controls_.scriptList().select(index);
+      }
       chain = afterStep(outcome, index);
+    }
     stepInProgress_ = false;
     if (!chain) return;
     if (desktop_.tickCount() - start >= kChainSliceMs) {
@@ -171,6 +189,7 @@ StepOutcome Interpreter::executeSelectedStep(int& index) {
     finish();
     return StepOutcome::halt;
   }
+  state_.run.stepLine = index;
   if (line.find('(') == std::string::npos) {
     errorStop("Unrecognized Command - " + line, "Stoped at Step:" + std::to_string(index));
     return StepOutcome::halt;

@@ -20,6 +20,24 @@ struct RunState {
   int phase = 0;        // 1 while a step executes inside a tick
   int wdelay = 0;       // ms left of a delay step
   int waitcounter = 0;  // ticks the pending step has waited
+
+  // While a step works (typing, a box open) the user may edit the script:
+  // the step's line is followed through insertions and moves, and a Delete,
+  // New or Open leaves the selection it makes as the line to run next.
+  int stepLine = -1;  // -1 between steps
+  bool nextLineChosen = false;
+  void lineInserted(int at) {
+    if (stepLine >= 0 && at <= stepLine) ++stepLine;
+  }
+  void linesSwapped(int a, int b) {
+    if (stepLine == a)
+      stepLine = b;
+    else if (stepLine == b)
+      stepLine = a;
+  }
+  void nextLineChosenByEdit() {
+    if (stepLine >= 0) nextLineChosen = true;
+  }
 };
 
 // Lock-on offset and the stored pixel box of the pixel waits.

@@ -119,6 +119,7 @@ void handOverRecordedEvents(ProgramState& state, ListControl& script) {
       const std::string line = event->message == WM_MOUSEMOVE ? trailLine(*event) : messageLine(*event);
       const int at = selected == ":end" ? pos : pos + 1;
       script.insert(at, line);
+      state.run.lineInserted(at);
       script.select(at);
     }
     state.capture.mouse_seek = false;

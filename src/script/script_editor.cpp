@@ -48,6 +48,7 @@ bool ScriptEditor::insertAtSelection(const std::string& step) {
   if (pos <= 0) pos = 1;
   if (pos > script.count()) return false;
   script.insert(pos, step);
+  state_.run.lineInserted(pos);
   script.select(pos);
   return true;
 }
@@ -59,6 +60,7 @@ void ScriptEditor::deleteStep() {
   const std::string line = script.item(index);
   if (line == ":start" || line == ":end") return;
   script.remove(index);
+  state_.run.nextLineChosenByEdit();
   const int n = script.count();
   if (index >= n && index > 0) --index;
   if (n > 0) script.select(index);
@@ -71,6 +73,7 @@ void ScriptEditor::moveUp() {
   const std::string above = script.item(s - 1);
   script.setItem(s - 1, script.item(s));
   script.setItem(s, above);
+  state_.run.linesSwapped(s - 1, s);
   script.select(s - 1);
 }
 
@@ -81,6 +84,7 @@ void ScriptEditor::moveDown() {
   const std::string below = script.item(s + 1);
   script.setItem(s + 1, script.item(s));
   script.setItem(s, below);
+  state_.run.linesSwapped(s, s + 1);
   script.select(s + 1);
 }
 
@@ -89,6 +93,7 @@ void ScriptEditor::newScript() {
   script.clear();
   script.append(":start");
   script.append(":end");
+  state_.run.nextLineChosenByEdit();
   script.select(-1);
 }
 

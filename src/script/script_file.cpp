@@ -77,6 +77,7 @@ void ScriptFiles::showLines(const std::vector<std::string>& lines) {
   ListControl& script = controls_.scriptList();
   script.clear();
   for (const std::string& line : lines) script.append(line);
+  state_.run.nextLineChosenByEdit();
   script.select(script.count() > 0 ? 0 : -1);
   controls_.setEditorText("");
 }

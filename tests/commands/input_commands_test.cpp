@@ -1,4 +1,5 @@
 // sendkeys, click and sendkeysvar: what reaches the desktop.
+#include "script/script_file.h"
 #include "sendkeys/send_keys.h"
 #include "support/core_fixture.h"
 
@@ -168,6 +169,48 @@ TEST_F(InputCommandsTest, RunPressedWhileAStepTypesNeitherSkipsNorRepeatsALine) 
     for (const std::string& event : sent(keys)) want.push_back(event);
   EXPECT_EQ(desktop.logTexts(), want) << "the restarted run types from its first line, once each";
   EXPECT_EQ(controls.statusText, "Finished");
+}
+
+// The user edits the script while a step types: the run neither passes over
+// a line nor runs one twice, and a replaced script is met as it stands.
+TEST_F(InputCommandsTest, EditsWhileAStepTypesNeitherSkipNorRepeatALine) {
+  ScriptFiles files(state, controls);
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::string typed;  // the keys of every step that ran, in order
+    bool running;       // still running after the ticks (waiting for a selection)
+  };
+  const Case cases[] = {
+      {"Delete of the typing step", [&] { editor.deleteStep(); }, "abcd", false},
+      {"a template inserted at the typing step", [&] { editor.insertAtSelection("sendkeys(z)"); }, "abcd",
+       false},
+      {"move down of the typing step", [&] { editor.moveDown(); }, "abd", false},
+      {"New", [&] { editor.newScript(); }, "ab", true},
+      {"Open",
+       [&] {
+         files.showLines({"sendkeys(q)", "sendkeys(r)"});
+       },
+       "abqr", false},
+  };
+  for (const Case& c : cases) {
+    setScript({":start", "sendkeys(ab)", "sendkeys(c)", "sendkeys(d)", ":end"});
+    interpreter.run();
+    desktop.clearLog();
+    controls.fastPlayChecked = false;
+    bool edited = false;
+    controls.onPump = [&] {
+      if (!edited) c.edit();
+      edited = true;
+    };
+    for (int i = 0; i < 8; ++i) interpreter.tick();
+    std::vector<std::string> want;
+    for (char key : c.typed)
+      for (const std::string& event : sent(std::string(1, key))) want.push_back(event);
+    EXPECT_EQ(desktop.logTexts(), want) << c.what;
+    EXPECT_EQ(state.run.running, c.running) << c.what;
+    controls.onPump = nullptr;
+  }
 }
 
 }  // namespace
