@@ -212,6 +212,7 @@ void QuorixFrm::createScriptArea() {
   WxListBox1 =
       new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr, wxLB_SINGLE);
   applyFont(WxListBox1);
+  mv::useFixedRowHeight(WxListBox1->m_treeview);
   WxListBox1->Append(":start");
   WxListBox1->Append(":end");
   WxListBox1->Bind(wxEVT_LEFT_DOWN, &QuorixFrm::onScriptListClick, this);

@@ -73,4 +73,15 @@ void dieBySignal(int signal) {
   _exit(128 + signal);
 }
 
+void useFixedRowHeight(void* gtkTreeView) {
+  GtkTreeView* view = GTK_TREE_VIEW(gtkTreeView);
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+  if (!column) return;
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  // As wide as the list shows it: a wider line is cut off as before.
+  gtk_tree_view_column_set_fixed_width(column, 1);
+  gtk_tree_view_column_set_expand(column, TRUE);
+  gtk_tree_view_set_fixed_height_mode(view, TRUE);
+}
+
 }  // namespace mv

@@ -19,5 +19,8 @@ void applyCompactControlStyle();
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.
 void spaceOutLabel(void* gtkWidget);
+// Rows of one text line all have the same height: a list of 100,000 steps
+// then takes no measuring of each row when it fills or scrolls.
+void useFixedRowHeight(void* gtkTreeView);
 
 }  // namespace mv
