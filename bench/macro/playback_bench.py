@@ -10,7 +10,8 @@ no scaling). Prints p50, p99 and max of |difference|, the drift (last
 difference minus first) and the trend over the block, on the server's millisecond clock and on the
 observer's microsecond receipt clock.
 
-usage: playback_bench.py [build folder] [runs]   (default build, 3)"""
+usage: playback_bench.py [build folder] [runs]   (default build, 3)
+$MACROVANE names another binary to play with (the build's by default)."""
 
 import math
 import os
@@ -103,7 +104,8 @@ def one_run(build, server, env, seed, workdir):
     try:
         if observer.stdout.readline().strip() != "ready":
             raise RuntimeError("the observer did not start")
-        run = subprocess.run([os.path.join(build, "macrovane"), "--run", path, "--batch"], env=env,
+        binary = os.environ.get("MACROVANE", os.path.join(build, "macrovane"))
+        run = subprocess.run([binary, "--run", path, "--batch"], env=env,
                              capture_output=True, text=True, timeout=SPAN_MS // 1000 + 60,
                              preexec_fn=die_with_parent)
         if run.returncode != 0 or not run.stdout.startswith("Finished"):
