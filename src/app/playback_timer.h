@@ -3,7 +3,6 @@
 
 #include <wx/timer.h>
 
-#include <chrono>
 #include <functional>
 
 #include "macro/playback_hook.h"
@@ -20,8 +19,6 @@ class WxPlaybackScheduler : public PlaybackScheduler {
  private:
   wxTimer timer_;
   std::function<void()> turn_;
-  // When the pending turn is due.
-  std::chrono::steady_clock::time_point due_;
 };
 
 }  // namespace mv
