@@ -7,8 +7,8 @@ the X server delivers it (XRecord). Each event's difference is its observed
 time minus its scheduled time (the first event's observed time plus its
 recorded distance from the first event; the speed field keeps its "1", so
 no scaling). Prints p50, p99 and max of |difference|, the drift (last
-difference minus first) and the trend over the block, on the server's millisecond clock and on the
-observer's microsecond receipt clock.
+difference minus first) and the trend over the block, on the server's
+millisecond clock and on the observer's microsecond receipt clock.
 
 usage: playback_bench.py [build folder] [runs]   (default build, 3)
 $MACROVANE names another binary to play with (the build's by default)."""
