@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace mv {
 
@@ -15,7 +17,17 @@ namespace {
 std::atomic<RecordHook*> installedHook{nullptr};
 
 constexpr int kStarReach = 19;
+constexpr int kSquare = 2 * kStarReach + 1;
 constexpr int kStarDirections[4][2] = {{-1, -1}, {-1, +1}, {+1, -1}, {+1, +1}};
+
+// Whether one read of the box holding both moves' squares stays small.
+bool closeTogether(const EVENTMSG& a, const EVENTMSG& b) {
+  const std::int64_t dx =
+      std::int64_t{static_cast<std::int32_t>(a.paramL)} - static_cast<std::int32_t>(b.paramL);
+  const std::int64_t dy =
+      std::int64_t{static_cast<std::int32_t>(a.paramH)} - static_cast<std::int32_t>(b.paramH);
+  return std::abs(dx) <= kSquare && std::abs(dy) <= kSquare;
+}
 
 int clampToInt(std::int64_t v) {
   return static_cast<int>(
@@ -43,13 +55,21 @@ void RecordHook::uninstall_record_hook() {
   installedHook = nullptr;
 }
 
-// The star's 76 points around the move, read from one snapshot of the
-// square they span; points off the screen read as the invalid colour.
-RecordHook::Star RecordHook::readStar(const EVENTMSG& move) {
+// One read of the screen holding the squares the stars of two moves span.
+ScreenSnapshot RecordHook::readSquares(const EVENTMSG& a, const EVENTMSG& b) {
+  const std::int64_t ax = static_cast<std::int32_t>(a.paramL), ay = static_cast<std::int32_t>(a.paramH);
+  const std::int64_t bx = static_cast<std::int32_t>(b.paramL), by = static_cast<std::int32_t>(b.paramH);
+  return desktop_.snapshot(clampToInt(std::min(ax, bx) - kStarReach),
+                           clampToInt(std::min(ay, by) - kStarReach),
+                           static_cast<int>(std::max(ax, bx) - std::min(ax, bx) + kSquare),
+                           static_cast<int>(std::max(ay, by) - std::min(ay, by) + kSquare));
+}
+
+// The star's 76 points around the move, in the order they are compared;
+// points off the screen (or off the snapshot) read as the invalid colour.
+RecordHook::Star RecordHook::starOf(const ScreenSnapshot& square, const EVENTMSG& move) {
   const std::int64_t x = static_cast<std::int32_t>(move.paramL);
   const std::int64_t y = static_cast<std::int32_t>(move.paramH);
-  const ScreenSnapshot square = desktop_.snapshot(clampToInt(x - kStarReach), clampToInt(y - kStarReach),
-                                                  2 * kStarReach + 1, 2 * kStarReach + 1);
   Star star;
   std::size_t n = 0;
   for (const auto& dir : kStarDirections) {
@@ -64,7 +84,7 @@ RecordHook::Star RecordHook::readStar(const EVENTMSG& move) {
 
 std::int32_t RecordHook::record(int code, const EVENTMSG& event) {
   // Pause held, or not an action: passed on (no other hook follows ours).
-  if (code != HC_ACTION || desktop_.isKeyDown(VK_PAUSE)) return 0;
+  if (code != HC_ACTION || desktop_.recordedKeyDown(VK_PAUSE)) return 0;
   if (!state_.recording) return 0;
   if (state_.dropHeldMove.exchange(false)) oldMessage.message = 0;
   if (event.message == WM_LBUTTONDOWN) state_.mouseDown = true;
@@ -79,19 +99,24 @@ std::int32_t RecordHook::record(int code, const EVENTMSG& event) {
   }
   if (!state_.recordMouseWhenScreenChanges) return 0;
   // A held move is stored once the screen near it has changed; the first
-  // difference decides.
+  // difference decides. The pointer moves little between free moves, so one
+  // read usually serves both the held move's star and the new one's.
+  std::optional<ScreenSnapshot> shared;
   if (oldMessage.message == WM_MOUSEMOVE) {
-    const Star now = readStar(oldMessage);
+    const bool near = closeTogether(oldMessage, event);
+    ScreenSnapshot square = readSquares(oldMessage, near ? event : oldMessage);
+    const Star now = starOf(square, oldMessage);
     for (int i = 0; i < kStarPoints; ++i) {
       if (now[i] != pixelChangeStar[i]) {
         state_.eventsList.push_back(oldMessage);
         break;
       }
     }
+    if (near) shared = std::move(square);
   }
   oldMessage = event;
   oldMessage.time -= state_.start_time_recorder;
-  pixelChangeStar = readStar(oldMessage);
+  pixelChangeStar = starOf(shared ? *shared : readSquares(event, event), event);
   return 0;
 }
 

@@ -33,7 +33,8 @@ class RecordHook {
 
  private:
   using Star = std::array<COLORREF, kStarPoints>;
-  Star readStar(const EVENTMSG& move);
+  ScreenSnapshot readSquares(const EVENTMSG& a, const EVENTMSG& b);
+  static Star starOf(const ScreenSnapshot& square, const EVENTMSG& move);
 
   RecordingState& state_;
   Desktop& desktop_;

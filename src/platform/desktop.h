@@ -157,6 +157,10 @@ class Desktop {
   // Whether a virtual key is held down now (the high bit of GetKeyState).
   // Any thread.
   virtual bool isKeyDown(std::uint8_t vk) = 0;
+  // Whether a virtual key is down as of the last event the record hook was
+  // handed (GetKeyState on the hook's thread): no trip to the server. Before
+  // the hook runs, as isKeyDown.
+  virtual bool recordedKeyDown(std::uint8_t vk) { return isKeyDown(vk); }
   // Any thread.
   virtual bool isNumLockOn() = 0;
 

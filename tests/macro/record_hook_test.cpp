@@ -80,6 +80,22 @@ TEST_F(RecordHookTest, FreeMovesAreStoredWhereTheScreenChanged) {
   EXPECT_EQ(desktop.getPixelCalls(), 0);
 }
 
+// Free moves a few points apart share one read of the screen, and a change
+// near the held move is still found, at the far end of its star too.
+TEST_F(RecordHookTest, NearbyFreeMovesShareOneReadOfTheScreen) {
+  startRecording(1000);
+  feed(move(100, 100, 1010));
+  const int before = desktop.snapshotCalls();
+  feed(move(103, 98, 1020));
+  feed(move(106, 96, 1030));
+  EXPECT_EQ(desktop.snapshotCalls() - before, 2) << "one read per free move";
+  EXPECT_TRUE(stored().empty());
+  desktop.setPixel(106 - 19, 96 + 19, 0x123456);  // the last point of the held move's lower-left arm
+  feed(move(110, 95, 1040));
+  feed(move(200, 300, 1050));  // far away: nothing changed near 110,95
+  EXPECT_EQ(stored(), (std::vector<EVENTMSG>{move(106, 96, 30)}));
+}
+
 TEST_F(RecordHookTest, TheOptionsDecideWhichMovesAreStored) {
   const struct {
     bool onlyWhenClicked, screenChanges;

@@ -67,6 +67,9 @@ class X11Desktop : public Desktop {
   bool typeCharacter(char32_t ch) override;
   bool canTypeCharacter(char32_t ch) override;
   bool isKeyDown(std::uint8_t vk) override;
+  bool recordedKeyDown(std::uint8_t vk) override {
+    return recorder_.delivering() ? recorder_.keyDownAsDelivered(vk) : isKeyDown(vk);
+  }
   bool isNumLockOn() override;
 
   void mouseEvent(std::uint32_t flags) override;

@@ -173,6 +173,7 @@ void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
   }
   if (!press) keysDown_.reset(keycode);
   KeyFacts facts = keyInfo_(keycode);
+  vkDown_[facts.vk].store(press, std::memory_order_relaxed);
   bool sys = alt && !ctrl;
   std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   std::uint32_t scan = (keycode - 8) & 0xFF;

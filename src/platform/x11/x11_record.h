@@ -52,6 +52,10 @@ class Recorder {
   // A press this process sends on `keycode`: the record thread will see it
   // and must not take it for the user's. Any thread.
   void noteOwnPress(unsigned keycode);
+  // Whether the last key event delivered for this virtual key was a press.
+  // Any thread.
+  bool keyDownAsDelivered(std::uint8_t vk) const { return vkDown_[vk].load(std::memory_order_relaxed); }
+  bool delivering() const { return delivering_; }
 
  private:
   bool openContext();
@@ -74,6 +78,7 @@ class Recorder {
   std::thread thread_;
   std::int32_t clockOffset_ = 0;
   std::bitset<256> keysDown_;
+  std::array<std::atomic<bool>, 256> vkDown_{};
   std::uint32_t lastLookupTime_ = 0;
   std::uint32_t lastWindow_ = 0;
   std::function<void()> stopKeyHandler_;
