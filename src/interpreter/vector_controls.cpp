@@ -55,6 +55,7 @@ bool VectorControls::askYesNo(const std::string& caption, const std::string& tex
 }
 
 std::optional<std::string> VectorControls::askText(TextDialog, const std::string&) {
+  if (onTextDialog) onTextDialog();
   if (textAnswers.empty()) return std::nullopt;
   std::optional<std::string> answer = textAnswers.front();
   textAnswers.pop_front();

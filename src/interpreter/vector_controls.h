@@ -60,6 +60,8 @@ class VectorControls : public Controls {
   std::function<void()> onEditorChanged;
   // Runs when a box is shown (a modal loop would deliver ticks meanwhile).
   std::function<void()> onBox;
+  // Runs when a text dialog opens, before it is answered.
+  std::function<void()> onTextDialog;
 
   ListControl& scriptList() override { return script; }
   ListControl& variableList() override { return variables; }

@@ -162,6 +162,18 @@ TEST_F(GetDatabaseTest, FailuresStopTheRunAndTheStepCompletes) {
   EXPECT_EQ(fileBytes(), records({{"other", "x"}}, 30, 30)) << "cancel writes nothing";
 }
 
+// The file is opened for appending only when the answers are in: removed
+// while a dialog was open, it is made again, and an existing one is never cut.
+TEST_F(GetDatabaseTest, AppendCreatesAFileRemovedWhileTheDialogsWereOpen) {
+  writeFile(records({{"other", "x"}}, 30, 30));
+  runStep("30,30,a," + db);
+  controls.textAnswers = {std::string("108 level % Ruvizev"), std::string("Ruvizev %")};
+  controls.onTextDialog = [&] { fs::remove(db); };
+  interpreter.tick();
+  EXPECT_EQ(fileBytes(), formatRecord("108 level % Ruvizev", "Ruvizev %", 30, 30));
+  EXPECT_TRUE(controls.boxes.empty()) << controls.boxes.front();
+}
+
 TEST_F(GetDatabaseTest, FailedAppendLeavesEarlierRecordsWhole) {
   const std::string before = records({{"other", "x"}}, 30, 30);
   writeFile(before);
