@@ -2,6 +2,8 @@
 // GLib's own self-pipe, so no work happens in a signal handler.
 #include "app/gtk_support.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -60,6 +62,12 @@ void watchStopSignals(std::function<void(int)> handler) {
   gStopSignalHandler = std::move(handler);
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
     g_unix_signal_add(signal, onStopSignal, GINT_TO_POINTER(signal));
+}
+
+bool displayEventsWaiting() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return true;
+  return XPending(gdk_x11_display_get_xdisplay(display)) > 0;
 }
 
 void dieBySignal(int signal) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/QuorixFrm.h"
+#include "app/gtk_support.h"
 #include "app/text_bytes.h"
 
 namespace mv {
@@ -222,7 +223,15 @@ void WxControls::requestChainContinuation() {
   chainTimer_->StartOnce(1);
 }
 
+// A turn of the main loop costs far more than a key event, so it is taken
+// when the display has brought something (a click on Stop, a key) and
+// otherwise only every few milliseconds, for what comes by other ways: a
+// stop signal, an action through the accessibility bus.
 void WxControls::pumpUserInput() {
+  constexpr auto kTurnPeriod = std::chrono::milliseconds(10);
+  const auto now = std::chrono::steady_clock::now();
+  if (!displayEventsWaiting() && now - lastInputTurn_ < kTurnPeriod) return;
+  lastInputTurn_ = now;
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
 }
 

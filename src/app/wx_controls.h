@@ -7,6 +7,7 @@
 #include <wx/listbox.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -86,6 +87,8 @@ class WxControls : public Controls {
   std::unique_ptr<wxTimer> chainTimer_;
   QuorixFrm& frame_;
   bool batch_;
+  // When user input last had its full turn of the main loop.
+  std::chrono::steady_clock::time_point lastInputTurn_;
   WxListControl script_;
   WxListControl variables_;
 };
