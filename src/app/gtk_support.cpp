@@ -64,10 +64,35 @@ void watchStopSignals(std::function<void(int)> handler) {
     g_unix_signal_add(signal, onStopSignal, GINT_TO_POINTER(signal));
 }
 
-bool displayEventsWaiting() {
+namespace {
+
+// Marks whether an event the main loop has not read yet may be the user's
+// input; matches none, so that the look takes nothing off the queue.
+Bool noteInput(Display*, XEvent* event, XPointer found) {
+  switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case GenericEvent:  // the input extension's keys and buttons
+    case ClientMessage:
+      *reinterpret_cast<bool*>(found) = true;
+      break;
+    default:
+      break;
+  }
+  return False;
+}
+
+}  // namespace
+
+bool displayInputWaiting() {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return true;
-  return XPending(gdk_x11_display_get_xdisplay(display)) > 0;
+  bool found = false;
+  XEvent event;
+  XCheckIfEvent(gdk_x11_display_get_xdisplay(display), &event, noteInput, reinterpret_cast<XPointer>(&found));
+  return found;
 }
 
 void dieBySignal(int signal) {

@@ -13,10 +13,11 @@ void watchStopSignals(std::function<void(int)> handler);
 // Ends the process as signal `signal`'s default action does.
 [[noreturn]] void dieBySignal(int signal);
 
-// Whether the window's display connection has events the main loop has not
-// read yet: where clicks and keys arrive. A cheap look, no round trip; true
-// when the display is not an X one (nothing cheaper is known there).
-bool displayEventsWaiting();
+// Whether the window's display connection brought input (keys, buttons)
+// the main loop has not read yet. A cheap look without a round trip; other
+// events stay queued for the main loop. True when the display is not an X
+// one (nothing cheaper is known there).
+bool displayInputWaiting();
 
 // GTK pads buttons, check boxes, entries and choices more than the fixed
 // layout allows; this trims the padding so labels fit.

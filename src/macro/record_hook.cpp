@@ -63,9 +63,10 @@ RecordHook::Star RecordHook::readStar(const EVENTMSG& move) {
 }
 
 std::int32_t RecordHook::record(int code, const EVENTMSG& event) {
-  // Pause held, or not an action: passed on (no other hook follows ours).
-  if (code != HC_ACTION || desktop_.isKeyDown(VK_PAUSE)) return 0;
-  if (!state_.recording) return 0;
+  // Not recording, not an action, or Pause held: passed on (no other hook
+  // follows ours). Recording is asked first: the Pause key's state costs a
+  // round trip to the desktop, for every event the program itself types too.
+  if (code != HC_ACTION || !state_.recording || desktop_.isKeyDown(VK_PAUSE)) return 0;
   if (state_.dropHeldMove.exchange(false)) oldMessage.message = 0;
   if (event.message == WM_LBUTTONDOWN) state_.mouseDown = true;
   if (event.message == WM_LBUTTONUP) state_.mouseDown = false;
