@@ -95,6 +95,15 @@ bool displayInputWaiting() {
   return found;
 }
 
+bool applicationHasFocus() {
+  GList* windows = gtk_window_list_toplevels();
+  bool focus = false;
+  for (GList* w = windows; w && !focus; w = w->next)
+    focus = gtk_window_is_active(GTK_WINDOW(w->data)) || gtk_window_has_toplevel_focus(GTK_WINDOW(w->data));
+  g_list_free(windows);
+  return focus;
+}
+
 void dieBySignal(int signal) {
   std::fflush(nullptr);
   std::signal(signal, SIG_DFL);

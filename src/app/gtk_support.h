@@ -19,6 +19,10 @@ void watchStopSignals(std::function<void(int)> handler);
 // one (nothing cheaper is known there).
 bool displayInputWaiting();
 
+// Whether one of the program's windows has the keyboard focus (as of the
+// focus changes the main loop has read).
+bool applicationHasFocus();
+
 // GTK pads buttons, check boxes, entries and choices more than the fixed
 // layout allows; this trims the padding so labels fit.
 void applyCompactControlStyle();

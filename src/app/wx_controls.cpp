@@ -224,16 +224,19 @@ void WxControls::requestChainContinuation() {
 }
 
 // A turn of the main loop costs far more than a key event, so it is taken
-// when the display has brought input (a click on Stop, a key) and otherwise
-// only every few milliseconds, for what comes by other ways: a stop signal,
-// an action through the accessibility bus. The turn also reads the other
-// events the display sent meanwhile (keyboard state changes while typing).
+// when keys go to the window itself or the display has brought input (a
+// click on Stop, a key), and otherwise only every few milliseconds, for what
+// comes by other ways: a stop signal, an action through the accessibility
+// bus. The turn also reads the other events the display sent meanwhile
+// (keyboard state changes while typing).
 void WxControls::pumpUserInput() {
   constexpr auto kTurnPeriod = std::chrono::milliseconds(10);
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastInputTurn_ < kTurnPeriod && !displayInputWaiting()) return;
+  if (now - lastInputTurn_ < kTurnPeriod && !hasKeyboardFocus() && !displayInputWaiting()) return;
   lastInputTurn_ = now;
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
 }
+
+bool WxControls::hasKeyboardFocus() const { return applicationHasFocus(); }
 
 }  // namespace mv

@@ -62,6 +62,7 @@ class WxControls : public Controls {
   void writeClipboardText(const std::string& text) override;
   void requestChainContinuation() override;
   void pumpUserInput() override;
+  bool hasKeyboardFocus() const override;
 
   // Error boxes shown so far: a run that showed one was stopped, even when
   // its last line then completed as "Finished".

@@ -74,6 +74,7 @@ class X11Desktop : public Desktop {
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
   bool canTypeCharacter(char32_t ch) override;
+  void syncInput() override;
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override;
 
@@ -462,6 +463,11 @@ bool X11Desktop::canTypeCharacter(char32_t ch) {
   std::lock_guard lock(mutex_);
   refreshKeymap();
   return keymap_.strokeFor(strokeCharacter(ch)) || !spares_.empty();
+}
+
+void X11Desktop::syncInput() {
+  std::lock_guard lock(mutex_);
+  syncKeyEvents();
 }
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
