@@ -230,7 +230,7 @@ void WxControls::requestChainContinuation() {
 // bus. The turn also reads the other events the display sent meanwhile
 // (keyboard state changes while typing).
 void WxControls::pumpUserInput() {
-  constexpr auto kTurnPeriod = std::chrono::milliseconds(10);
+  constexpr auto kTurnPeriod = std::chrono::milliseconds(25);
   const auto now = std::chrono::steady_clock::now();
   if (now - lastInputTurn_ < kTurnPeriod && !hasKeyboardFocus() && !displayInputWaiting()) return;
   lastInputTurn_ = now;
