@@ -2,6 +2,8 @@
 // GLib's own self-pipe, so no work happens in a signal handler.
 #include "app/gtk_support.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -60,6 +62,46 @@ void watchStopSignals(std::function<void(int)> handler) {
   gStopSignalHandler = std::move(handler);
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
     g_unix_signal_add(signal, onStopSignal, GINT_TO_POINTER(signal));
+}
+
+namespace {
+
+// Marks whether an event the main loop has not read yet may be the user's
+// input; matches none, so that the look takes nothing off the queue.
+Bool noteInput(Display*, XEvent* event, XPointer found) {
+  switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case GenericEvent:  // the input extension's keys and buttons
+    case ClientMessage:
+      *reinterpret_cast<bool*>(found) = true;
+      break;
+    default:
+      break;
+  }
+  return False;
+}
+
+}  // namespace
+
+bool displayInputWaiting() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return true;
+  bool found = false;
+  XEvent event;
+  XCheckIfEvent(gdk_x11_display_get_xdisplay(display), &event, noteInput, reinterpret_cast<XPointer>(&found));
+  return found;
+}
+
+bool applicationHasFocus() {
+  GList* windows = gtk_window_list_toplevels();
+  bool focus = false;
+  for (GList* w = windows; w && !focus; w = w->next)
+    focus = gtk_window_is_active(GTK_WINDOW(w->data)) || gtk_window_has_toplevel_focus(GTK_WINDOW(w->data));
+  g_list_free(windows);
+  return focus;
 }
 
 void dieBySignal(int signal) {

@@ -13,6 +13,16 @@ void watchStopSignals(std::function<void(int)> handler);
 // Ends the process as signal `signal`'s default action does.
 [[noreturn]] void dieBySignal(int signal);
 
+// Whether the window's display connection brought input (keys, buttons)
+// the main loop has not read yet. A cheap look without a round trip; other
+// events stay queued for the main loop. True when the display is not an X
+// one (nothing cheaper is known there).
+bool displayInputWaiting();
+
+// Whether one of the program's windows has the keyboard focus (as of the
+// focus changes the main loop has read).
+bool applicationHasFocus();
+
 // GTK pads buttons, check boxes, entries and choices more than the fixed
 // layout allows; this trims the padding so labels fit.
 void applyCompactControlStyle();

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/QuorixFrm.h"
+#include "app/gtk_support.h"
 #include "app/text_bytes.h"
 
 namespace mv {
@@ -222,8 +223,20 @@ void WxControls::requestChainContinuation() {
   chainTimer_->StartOnce(1);
 }
 
+// A turn of the main loop costs far more than a key event, so it is taken
+// when keys go to the window itself or the display has brought input (a
+// click on Stop, a key), and otherwise only every few milliseconds, for what
+// comes by other ways: a stop signal, an action through the accessibility
+// bus. The turn also reads the other events the display sent meanwhile
+// (keyboard state changes while typing).
 void WxControls::pumpUserInput() {
+  constexpr auto kTurnPeriod = std::chrono::milliseconds(25);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastInputTurn_ < kTurnPeriod && !hasKeyboardFocus() && !displayInputWaiting()) return;
+  lastInputTurn_ = now;
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
 }
+
+bool WxControls::hasKeyboardFocus() const { return applicationHasFocus(); }
 
 }  // namespace mv

@@ -7,6 +7,7 @@
 #include <wx/listbox.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,7 @@ class WxControls : public Controls {
   void writeClipboardText(const std::string& text) override;
   void requestChainContinuation() override;
   void pumpUserInput() override;
+  bool hasKeyboardFocus() const override;
 
   // Error boxes shown so far: a run that showed one was stopped, even when
   // its last line then completed as "Finished".
@@ -86,6 +88,8 @@ class WxControls : public Controls {
   std::unique_ptr<wxTimer> chainTimer_;
   QuorixFrm& frame_;
   bool batch_;
+  // When user input last had its full turn of the main loop.
+  std::chrono::steady_clock::time_point lastInputTurn_;
   WxListControl script_;
   WxListControl variables_;
 };

@@ -76,6 +76,9 @@ class Controls {
   // own window, clicks), then returns; CSendKeys runs it after every key
   // event it sends while a step types.
   virtual void pumpUserInput() = 0;
+  // Whether the window has the keyboard focus, so that keys a step types
+  // go to the window itself.
+  virtual bool hasKeyboardFocus() const = 0;
 };
 
 }  // namespace mv

@@ -20,8 +20,10 @@ const char kClipboardItem[] = "clipboard=contains clipboard data";
 Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& desktop,
                          std::span<const Command> commands)
     : state_(state), controls_(controls), desktop_(desktop), sk_(desktop), commands_(commands) {
-  // Stop, Run or Run from pressed while a step types ends the typing.
+  // Stop, Run or Run from pressed while a step types ends the typing. Keys
+  // typed into the window itself reach it before the next one is sent.
   sk_.setMessagePump([this] {
+    if (controls_.hasKeyboardFocus()) desktop_.syncInput();
     controls_.pumpUserInput();
     pollStopKey();
     return runControl_ == runControlAtStepStart_;

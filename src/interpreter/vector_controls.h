@@ -49,6 +49,7 @@ class VectorControls : public Controls {
   int continuationRequests = 0;
   // Runs on every pumpUserInput (user input arriving while a step types).
   std::function<void()> onPump;
+  bool keyboardFocus = false;
 
   // Every box shown, as "Error: text" or "caption: text", in order.
   std::vector<std::string> boxes;
@@ -98,6 +99,7 @@ class VectorControls : public Controls {
   void pumpUserInput() override {
     if (onPump) onPump();
   }
+  bool hasKeyboardFocus() const override { return keyboardFocus; }
 };
 
 }  // namespace mv

@@ -154,6 +154,9 @@ class Desktop {
   virtual bool typeCharacter(char32_t ch) = 0;
   // Whether typeCharacter could type `ch`, asked before waiting a key delay.
   virtual bool canTypeCharacter(char32_t ch) = 0;
+  // Waits until the desktop has handled every key and mouse event sent so
+  // far: a window of this program they were aimed at has them by then.
+  virtual void syncInput() = 0;
   // Whether a virtual key is held down now (the high bit of GetKeyState).
   // Any thread.
   virtual bool isKeyDown(std::uint8_t vk) = 0;

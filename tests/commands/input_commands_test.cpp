@@ -153,6 +153,24 @@ TEST_F(InputCommandsTest, StopWhileAStepTypesEndsTheTypingAtTheNextKey) {
   EXPECT_EQ(desktop.logTexts(), sent("+(ab)")) << "the run stays stopped";
 }
 
+// Keys typed into the window itself have reached it when the window takes
+// its turn after each of them; keys aimed elsewhere are not waited for.
+TEST_F(InputCommandsTest, KeysTypedIntoTheWindowReachItBeforeItsTurn) {
+  for (bool focus : {false, true}) {
+    SCOPED_TRACE(focus ? "the window has the focus" : "another window has the focus");
+    setScript({":start", "sendkeys(aB)", ":end"});
+    controls.keyboardFocus = focus;
+    const int syncsBefore = desktop.inputSyncs();
+    std::vector<int> syncsAtPump;
+    controls.onPump = [&] { syncsAtPump.push_back(desktop.inputSyncs() - syncsBefore); };
+    interpreter.run();
+    interpreter.tick();
+    ASSERT_EQ(syncsAtPump.size(), 6u) << "a's press and release, Shift, B's press and release, Shift";
+    for (std::size_t i = 0; i < syncsAtPump.size(); ++i)
+      EXPECT_EQ(syncsAtPump[i], focus ? static_cast<int>(i) + 1 : 0) << "turn " << i;
+  }
+}
+
 TEST_F(InputCommandsTest, RunPressedWhileAStepTypesNeitherSkipsNorRepeatsALine) {
   setScript({":start", "sendkeys(ab)", "sendkeys(c)", ":end"});
   interpreter.run();

@@ -2,13 +2,14 @@
 the Insert-key capture in the real window."""
 
 import os
+import signal
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import E2ETest, run_batch, spawn, wait_for  # noqa: E402
+from harness import MACROVANE, E2ETest, run_batch, spawn, wait_for  # noqa: E402
 
 XPROBE = os.environ.get("XPROBE", "build/tests/e2e/xprobe")
 
@@ -151,6 +152,57 @@ class ScreenTest(E2ETest):
         _, buttons = moved.result()
         self.assertEqual(buttons[:2], [["1", "press", "357", "308"], ["1", "release", "357", "308"]])
         self.server.screenshot("lockon.png")
+
+
+class StopWhileTypingTest(E2ETest):
+    """Typing at full speed still hands user input to the window after every
+    key: a real click on Stop, or a stop signal, ends a long sendkeys step
+    within moments, and what was typed up to then arrives intact."""
+    window_manager = False  # the click leaves the keyboard focus where it is
+
+    LINE = "abcdefghij" * 5000
+    TEXT = LINE * 4  # seconds of typing, in four steps
+
+    def start_typing(self):
+        probe = Probe(self.server, "--title", "sink", "--geometry", "750,450,300,200", seconds=8)
+        self.addCleanup(probe.kill)
+        self.server.xdotool("search", "--sync", "--name", "^sink$", "windowfocus", "--sync")
+        typing = "sendkeys(%s)\n" % self.LINE * 4
+        path = self.script("long.txt", (":start\nvar(before=1)\n%svar(after=1)\n:end\n" % typing).encode())
+        return probe, path
+
+    def assert_cut_short(self, probe):
+        text, _ = probe.result()
+        self.assertTrue(self.TEXT.startswith(text), text[-40:])
+        self.assertGreater(len(text), 0, "nothing was typed")
+        self.assertLess(len(text), len(self.TEXT), "the typing ran to its end")
+
+    def test_a_click_on_stop_ends_the_typing(self):
+        probe, path = self.start_typing()
+        w = self.window(path)
+        self.server.xdotool("search", "--sync", "--name", "^sink$", "windowfocus", "--sync")
+        stop = w.button("Stop").queryComponent().getExtents(0)
+        w.press("Run")
+        time.sleep(0.5)
+        self.server.xdotool("mousemove", stop.x + stop.width // 2, stop.y + stop.height // 2, "click", 1)
+        self.assertTrue(wait_for(lambda: w.status() == "Stoped", timeout=2), w.status())
+        self.assertNotIn("after=1", w.list_items(1))
+        self.assert_cut_short(probe)
+
+    def test_a_stop_signal_ends_the_typing(self):
+        probe, path = self.start_typing()
+        proc = spawn([MACROVANE, "--run", path, "--batch"], env=self.server.env(), stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        self.server.xdotool("search", "--sync", "--name", "^Macrovane$")
+        time.sleep(0.5)  # the run's first steps
+        proc.send_signal(signal.SIGTERM)
+        signalled = time.monotonic()
+        out, err = proc.communicate(timeout=10)
+        self.assertLess(time.monotonic() - signalled, 1.0, "the signal waited for the typing")
+        self.assertEqual(proc.returncode, -signal.SIGTERM, err)
+        self.assertEqual(out, b"Stoped\nclipboard=contains clipboard data\nbefore=1\n")
+        self.assert_cut_short(probe)
 
 
 if __name__ == "__main__":

@@ -103,6 +103,7 @@ void XClient::handle(XEvent& event) {
       keycodes_.push_back(event.xkey.keycode);
       keysyms_.push_back(sym);
       lastKey_ = std::chrono::steady_clock::now();
+      if (keycodes_.size() == 1) firstKey_ = lastKey_;
       break;
     }
     case ButtonPress:
@@ -181,6 +182,11 @@ std::vector<KeySym> XClient::waitForKeysyms(std::size_t count, int timeoutMs) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return keysyms_.size() >= count; });
   return keysyms_;
+}
+
+std::chrono::steady_clock::time_point XClient::firstKeyTime() {
+  std::lock_guard lock(mutex_);
+  return firstKey_;
 }
 
 std::chrono::steady_clock::time_point XClient::lastKeyTime() {

@@ -52,7 +52,8 @@ class XClient {
   // Keysyms of the key presses as the client decoded them (NumLock and
   // Shift applied); waits until there are at least `count`.
   std::vector<KeySym> waitForKeysyms(std::size_t count, int timeoutMs = 3000);
-  // When the last key press arrived.
+  // When the first key press since the start or clear() arrived, and the last.
+  std::chrono::steady_clock::time_point firstKeyTime();
   std::chrono::steady_clock::time_point lastKeyTime();
   bool waitForFocus(int timeoutMs = 3000);
   void clear();
@@ -80,6 +81,7 @@ class XClient {
     unsigned long pixel;
   };
   std::vector<Fill> fills_;
+  std::chrono::steady_clock::time_point firstKey_;
   std::chrono::steady_clock::time_point lastKey_;
   bool mapped_ = false;
   bool focused_ = false;

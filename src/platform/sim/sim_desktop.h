@@ -55,6 +55,7 @@ class SimDesktop : public Desktop {
   void clearLog() { log_.clear(); }
   int getPixelCalls() const { return getPixelCalls_; }
   int snapshotCalls() const { return snapshotCalls_; }
+  int inputSyncs() const { return inputSyncs_; }
 
   // --- Desktop ----------------------------------------------------------
   void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
@@ -62,6 +63,7 @@ class SimDesktop : public Desktop {
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
   bool canTypeCharacter(char32_t) override { return true; }
+  void syncInput() override { ++inputSyncs_; }
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override { return numLock_; }
 
@@ -115,6 +117,7 @@ class SimDesktop : public Desktop {
   std::vector<SimEvent> log_;
   int getPixelCalls_ = 0;
   int snapshotCalls_ = 0;
+  int inputSyncs_ = 0;
 };
 
 }  // namespace mv

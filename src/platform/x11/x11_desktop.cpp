@@ -51,6 +51,14 @@ constexpr std::uint32_t kSpareReleaseMs = 2000;
 constexpr std::size_t kSpareKeys = 64;
 constexpr std::uint32_t kBindSettleMs = 20;
 
+// The connection is read for keymap changes at most this often: a read is a
+// system call, and the queries and key events of one typed character come
+// within microseconds of each other.
+constexpr auto kKeymapReadPeriod = std::chrono::milliseconds(1);
+// Key events go out at once, but the server's answer is awaited only after
+// this many: a round trip for each would hold typing to the server's latency.
+constexpr unsigned kKeyEventsPerSync = 16;
+
 std::uint32_t steadyMs() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
@@ -66,6 +74,7 @@ class X11Desktop : public Desktop {
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
   bool canTypeCharacter(char32_t ch) override;
+  void syncInput() override;
   bool isKeyDown(std::uint8_t vk) override;
   bool recordedKeyDown(std::uint8_t vk) override {
     return recorder_.delivering() ? recorder_.keyDownAsDelivered(vk) : isKeyDown(vk);
@@ -101,6 +110,10 @@ class X11Desktop : public Desktop {
 
  private:
   void refreshKeymap();
+  // After a key event: sends it, and waits for the server now and then.
+  void keyEventSent(unsigned events);
+  // Waits until the server has handled every request sent so far.
+  void syncKeyEvents();
   bool changeIsOurs(const XEvent& event) const;
   bool withinSpares(unsigned first, unsigned count) const;
   void reloadKeymap();
@@ -133,6 +146,8 @@ class X11Desktop : public Desktop {
   // the key before the release comes.
   std::array<unsigned, 256> downOn_{};
   std::uint32_t lastKeyTime_ = 0;
+  std::chrono::steady_clock::time_point lastRead_;
+  unsigned unsynced_ = 0;
   // Keycodes and buttons we pressed and have not released: the server keeps
   // XTest's presses after we are gone.
   std::bitset<256> keysHeld_;
@@ -164,6 +179,7 @@ X11Desktop::~X11Desktop() {
   recorder_.stop();
   std::lock_guard lock(mutex_);
   // A layout loaded since the last key may have taken back our spares.
+  syncKeyEvents();
   refreshKeymap();
   releaseIdleSpares(true);
 }
@@ -219,8 +235,14 @@ bool X11Desktop::changeIsOurs(const XEvent& event) const {
 }
 
 void X11Desktop::refreshKeymap() {
+  const auto now = std::chrono::steady_clock::now();
+  int mode = QueuedAlready;
+  if (now - lastRead_ >= kKeymapReadPeriod) {
+    mode = QueuedAfterReading;
+    lastRead_ = now;
+  }
   bool changed = false;
-  while (XEventsQueued(display_, QueuedAfterReading) > 0) {
+  while (XEventsQueued(display_, mode) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     bool keymapEvent = event.type == MappingNotify || event.type == xkbEventBase_;
@@ -237,6 +259,21 @@ KeyFacts X11Desktop::keyFacts(unsigned keycode) {
 }
 
 // --- Keyboard ----------------------------------------------------------------
+
+void X11Desktop::keyEventSent(unsigned events) {
+  unsynced_ += events;
+  if (unsynced_ >= kKeyEventsPerSync)
+    syncKeyEvents();
+  else
+    XFlush(display_);
+}
+
+// A sync also reads whatever the server sent, keymap changes included.
+void X11Desktop::syncKeyEvents() {
+  XSync(display_, False);
+  lastRead_ = std::chrono::steady_clock::now();
+  unsynced_ = 0;
+}
 
 void X11Desktop::fakeKey(unsigned keycode, bool press) {
   if (keycode < minKeycode_ || keycode > maxKeycode_) return;
@@ -265,7 +302,7 @@ void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flag
     fakeKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
     downOn_[vk] = press ? keycode : 0;
   }
-  XSync(display_, False);
+  keyEventSent(1);
 }
 
 // The release goes to the keycode the press went to, whatever it is bound
@@ -358,6 +395,11 @@ SpareKey* X11Desktop::spareAt(unsigned keycode) {
 // A spare is lent anew only once clients are done decoding its old symbol;
 // until then this waits with the lock released. 0 when there is none.
 unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
+  // The settle time counts from when the server took the last key.
+  if (unsynced_) {
+    syncKeyEvents();
+    lastKeyTime_ = steadyMs();
+  }
   for (;;) {
     SpareKey* oldest = nullptr;
     for (SpareKey& s : spares_) {
@@ -407,14 +449,14 @@ bool X11Desktop::typeCharacter(char32_t ch) {
   refreshKeymap();
   if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
     pressStroke(*stroke);
-    XSync(display_, False);
+    keyEventSent(2);
     return true;
   }
   unsigned keycode = spareKeycode(sym, lock);
   if (!keycode) return false;
   fakeKey(keycode, true);
   fakeKey(keycode, false);
-  XSync(display_, False);
+  keyEventSent(2);
   if (SpareKey* spare = spareAt(keycode)) spare->lastUse = steadyMs();
   return true;
 }
@@ -424,6 +466,11 @@ bool X11Desktop::canTypeCharacter(char32_t ch) {
   std::lock_guard lock(mutex_);
   refreshKeymap();
   return keymap_.strokeFor(strokeCharacter(ch)) || !spares_.empty();
+}
+
+void X11Desktop::syncInput() {
+  std::lock_guard lock(mutex_);
+  syncKeyEvents();
 }
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
@@ -463,13 +510,13 @@ void X11Desktop::mouseEvent(std::uint32_t flags) {
   std::lock_guard lock(mutex_);
   for (const Transition& t : kTransitions)
     if (flags & t.flag) fakeButton(t.button, t.press);
-  XSync(display_, False);
+  syncKeyEvents();
 }
 
 void X11Desktop::setCursorPos(int x, int y) {
   std::lock_guard lock(mutex_);
   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-  XSync(display_, False);
+  syncKeyEvents();
 }
 
 Point X11Desktop::cursorPos() {
@@ -598,7 +645,7 @@ void X11Desktop::injectEvent(const EVENTMSG& event) {
     default:
       break;
   }
-  XSync(display_, False);
+  syncKeyEvents();
 }
 
 void X11Desktop::releaseHeldInput() {
@@ -609,7 +656,7 @@ void X11Desktop::releaseHeldInput() {
     if (buttonsHeld_.test(button)) fakeButton(button, false);
   spareOfVk_.fill(0);
   for (SpareKey& spare : spares_) spare.held = false;
-  XSync(display_, False);
+  syncKeyEvents();
 }
 
 }  // namespace

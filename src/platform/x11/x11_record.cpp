@@ -177,15 +177,12 @@ void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
   bool sys = alt && !ctrl;
   std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   std::uint32_t scan = (keycode - 8) & 0xFF;
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(control_, &focus, &revert);
-  callback_(EVENTMSG{message, facts.vk | (scan << 8), facts.extended ? 0x8001u : 1u, time,
-                     static_cast<std::uint32_t>(focus)});
+  callback_(EVENTMSG{message, facts.vk | (scan << 8), facts.extended ? 0x8001u : 1u, time, focusAt(time)});
 }
 
 void Recorder::handleButton(int type, unsigned button, int x, int y, std::uint32_t time) {
   bool press = type == ButtonPress;
+  focusKnown_ = false;  // a click may have moved the focus
   std::uint32_t hwnd = windowAt(x, y, time, true);
   auto send = [&](std::uint32_t message, std::uint32_t paramH) {
     callback_(EVENTMSG{message, static_cast<std::uint32_t>(x), paramH, time, hwnd});
@@ -209,6 +206,19 @@ void Recorder::handleButton(int type, unsigned button, int x, int y, std::uint32
     default:
       break;
   }
+}
+
+// Typing sends many keys within one server millisecond: they share one
+// look-up, a round trip that would otherwise cost more than the key itself.
+std::uint32_t Recorder::focusAt(std::uint32_t time) {
+  if (focusKnown_ && time == focusTime_) return focusWindow_;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(control_, &focus, &revert);
+  focusKnown_ = true;
+  focusTime_ = time;
+  focusWindow_ = static_cast<std::uint32_t>(focus);
+  return focusWindow_;
 }
 
 // The server leaves `child` empty in recorded device events; ask which

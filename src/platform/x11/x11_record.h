@@ -67,6 +67,8 @@ class Recorder {
   bool takeOwnPress(unsigned keycode);
   void handleButton(int type, unsigned button, int x, int y, std::uint32_t time);
   std::uint32_t windowAt(int x, int y, std::uint32_t time, bool fresh);
+  // The focus window for a key at server time `time`.
+  std::uint32_t focusAt(std::uint32_t time);
 
   std::string displayName_;
   KeyInfo keyInfo_;
@@ -81,6 +83,9 @@ class Recorder {
   std::array<std::atomic<bool>, 256> vkDown_{};
   std::uint32_t lastLookupTime_ = 0;
   std::uint32_t lastWindow_ = 0;
+  bool focusKnown_ = false;
+  std::uint32_t focusTime_ = 0;
+  std::uint32_t focusWindow_ = 0;
   std::function<void()> stopKeyHandler_;
   // Presses sent by this process that the record thread has not seen yet.
   std::array<std::atomic<std::uint16_t>, 256> ownPresses_{};
