@@ -33,9 +33,16 @@ bool Recorder::start(RecordCallback callback) {
   clockOffset_ = measureClockOffset();
   char keys[32];
   XQueryKeymap(control_, keys);
-  keysDown_.reset();
-  for (unsigned kc = 0; kc < 256; ++kc)
-    if (keys[kc / 8] & (1 << (kc % 8))) keysDown_.set(kc);
+  altDown_.reset();
+  ctrlDown_.reset();
+  for (auto& down : vkDown_) down = false;
+  for (unsigned kc = 0; kc < 256; ++kc) {
+    if (!(keys[kc / 8] & (1 << (kc % 8)))) continue;
+    const KeyFacts facts = keyInfo_(kc);
+    altDown_.set(kc, facts.alt);
+    ctrlDown_.set(kc, facts.ctrl);
+    vkDown_[facts.vk] = true;
+  }
   for (auto& count : ownPresses_) count = 0;
   start_ = Start::waiting;
   lastLookupTime_ = 0;
@@ -159,20 +166,20 @@ void Recorder::handleEvent(const unsigned char* wire) {
 
 void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
   bool press = type == KeyPress;
-  if (press) keysDown_.set(keycode);
-  if (press && !takeOwnPress(keycode) && stopKeyHandler_) {
-    std::uint8_t vk = keyInfo_(keycode).vk;
-    if (vk == VK_PAUSE || vk == VK_CANCEL) stopKeyHandler_();
+  const KeyFacts facts = keyInfo_(keycode);
+  if (press) {
+    // What a held key is counts from its press, so each event asks the
+    // keymap once, not once for every key held with it.
+    altDown_.set(keycode, facts.alt);
+    ctrlDown_.set(keycode, facts.ctrl);
+    if (!takeOwnPress(keycode) && stopKeyHandler_ && (facts.vk == VK_PAUSE || facts.vk == VK_CANCEL))
+      stopKeyHandler_();
   }
-  bool alt = false, ctrl = false;
-  for (unsigned kc = 0; kc < 256; ++kc) {
-    if (!keysDown_.test(kc)) continue;
-    KeyFacts facts = keyInfo_(kc);
-    alt = alt || facts.alt;
-    ctrl = ctrl || facts.ctrl;
+  const bool alt = altDown_.any(), ctrl = ctrlDown_.any();
+  if (!press) {
+    altDown_.reset(keycode);
+    ctrlDown_.reset(keycode);
   }
-  if (!press) keysDown_.reset(keycode);
-  KeyFacts facts = keyInfo_(keycode);
   vkDown_[facts.vk].store(press, std::memory_order_relaxed);
   bool sys = alt && !ctrl;
   std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);

@@ -79,7 +79,9 @@ class Recorder {
   XRecordContext context_ = 0;
   std::thread thread_;
   std::int32_t clockOffset_ = 0;
-  std::bitset<256> keysDown_;
+  // Held keys that are Alt keys, and Ctrl keys.
+  std::bitset<256> altDown_;
+  std::bitset<256> ctrlDown_;
   std::array<std::atomic<bool>, 256> vkDown_{};
   std::uint32_t lastLookupTime_ = 0;
   std::uint32_t lastWindow_ = 0;
