@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
-from harness import Window, XServer, spawn, wait_for  # noqa: E402
+from harness import Window, XServer, rss_mib, spawn, wait_for  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -62,14 +62,6 @@ class Probe:
     def longest(self, start, end):
         inside = [lat for sent, lat in self.samples if start <= sent <= end]
         return max(inside) if inside else float("nan")
-
-
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def cpu_seconds(pid):

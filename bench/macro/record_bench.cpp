@@ -14,24 +14,15 @@
 #include "interpreter/program_state.h"
 #include "macro/record_hook.h"
 #include "platform/x11/x11_desktop.h"
-#include "support/x_server.h"
+#include "support/shared_x11_desktop.h"
 
 namespace mv {
 namespace {
 
-using testing::XServer;
+using testing::sharedDesktop;
+using testing::sharedServer;
 
 constexpr int kSquare = 39;  // the star spans 19 points each way
-
-XServer& server() {
-  static XServer instance;
-  return instance;
-}
-
-Desktop& desktop() {
-  static std::unique_ptr<Desktop> instance = openX11Desktop(server().displayName().c_str());
-  return *instance;
-}
 
 // Free moves over the middle of the screen, a new point every time.
 EVENTMSG moveNumber(std::uint32_t n) {
@@ -41,13 +32,13 @@ EVENTMSG moveNumber(std::uint32_t n) {
 // The hook installed on the real record thread, recording on, the left
 // button up: every call below takes the free-move path.
 void runMoves(benchmark::State& state, bool screenChangeOption) {
-  if (!server().ok()) {
+  if (!sharedServer().ok()) {
     state.SkipWithError("no Xvfb");
     return;
   }
   ProgramState program;
   RecordingState& rec = program.recording;
-  RecordHook hook(rec, desktop());
+  RecordHook hook(rec, sharedDesktop());
   if (!hook.SetHook()) {
     state.SkipWithError("the record hook cannot be installed");
     return;
@@ -83,7 +74,7 @@ BENCHMARK(BM_MoveStoredWithoutStar)->Unit(benchmark::kMicrosecond)->Repetitions(
 
 // The floor: the two screen reads a free move needs, straight through Xlib.
 void BM_FloorTwoBareSquareReads(benchmark::State& state) {
-  Display* display = XOpenDisplay(server().displayName().c_str());
+  Display* display = XOpenDisplay(sharedServer().displayName().c_str());
   if (!display) {
     state.SkipWithError("no display");
     return;

@@ -15,21 +15,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
-from harness import XServer  # noqa: E402
+from harness import XServer, rss_mib  # noqa: E402
 
 
 def window_shown(env, pid, title):
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % title],
                          env=env, capture_output=True, text=True).stdout
     return bool(out.strip())
-
-
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def measure(binary, title, env):

@@ -17,28 +17,19 @@
 
 #include "platform/x11/x11_desktop.h"
 #include "sendkeys/send_keys.h"
-#include "support/x_server.h"
+#include "support/shared_x11_desktop.h"
 #include "type_text.h"
 #include "x_client.h"
 
 namespace mv {
 namespace {
 
+using testing::sharedDesktop;
+using testing::sharedServer;
 using testing::XClient;
-using testing::XServer;
-
-XServer& server() {
-  static XServer instance;
-  return instance;
-}
-
-Desktop& desktop() {
-  static std::unique_ptr<Desktop> instance = openX11Desktop(server().displayName().c_str());
-  return *instance;
-}
 
 void BM_Snapshot600x600(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(desktop().snapshot(0, 0, 600, 600));
+  for (auto _ : state) benchmark::DoNotOptimize(sharedDesktop().snapshot(0, 0, 600, 600));
   state.counters["pixels_per_s"] =
       benchmark::Counter(360000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -47,7 +38,7 @@ BENCHMARK(BM_Snapshot600x600)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 void BM_GetPixelEachPoint600x600(benchmark::State& state) {
   for (auto _ : state)
     for (int y = 0; y < 600; ++y)
-      for (int x = 0; x < 600; ++x) benchmark::DoNotOptimize(desktop().getPixel(x, y));
+      for (int x = 0; x < 600; ++x) benchmark::DoNotOptimize(sharedDesktop().getPixel(x, y));
   state.counters["pixels_per_s"] =
       benchmark::Counter(360000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -129,28 +120,28 @@ std::string spelledForSendKeys(const std::string& text) {
 
 void typeWith(Typist typist, const std::string& text) {
   if (typist == Typist::Macrovane) {
-    testing::typeText(desktop(), text);
+    testing::typeText(sharedDesktop(), text);
     return;
   }
   if (typist == Typist::SendKeys) {
-    static CSendKeys sk(desktop());
+    static CSendKeys sk(sharedDesktop());
     sk.SendKeys(spelledForSendKeys(text).c_str(), false);
     return;
   }
   const char* path = "/tmp/macrovane_bench_text.txt";
   std::ofstream(path) << text;
-  server().run(std::string("xdotool type --delay 0 \"$(cat ") + path + ")\"");
+  sharedServer().run(std::string("xdotool type --delay 0 \"$(cat ") + path + ")\"");
 }
 
 void BM_Type2000(benchmark::State& state, Typist typist, const char* layout) {
-  server().run(std::string("setxkbmap ") + layout);
+  sharedServer().run(std::string("setxkbmap ") + layout);
   const std::string& text = sampleText();
   const std::u32string expected = testing::decodeUtf8(text);
   double wrong = 0, seconds = 0;
   for (auto _ : state) {
-    XClient client(server().displayName());
+    XClient client(sharedServer().displayName());
     client.waitMapped();
-    desktop().activateWindow(client.id());
+    sharedDesktop().activateWindow(client.id());
     client.waitForFocus();
     auto start = std::chrono::steady_clock::now();
     typeWith(typist, text);
@@ -203,7 +194,7 @@ int main(int argc, char** argv) {
   XInitThreads();
   std::setlocale(LC_CTYPE, "C.UTF-8");
   benchmark::Initialize(&argc, argv);
-  if (!mv::server().ok()) {
+  if (!mv::testing::sharedServer().ok()) {
     std::fprintf(stderr, "cannot start Xvfb\n");
     return 1;
   }

@@ -1,4 +1,6 @@
 // sendkeys, click and sendkeysvar: what reaches the desktop.
+#include <functional>
+
 #include "script/script_file.h"
 #include "sendkeys/send_keys.h"
 #include "support/core_fixture.h"
@@ -16,6 +18,25 @@ class InputCommandsTest : public testing::CoreFixture {
     desktop.clearLog();
     controls.boxes.clear();
     interpreter.tick();
+    return desktop.logTexts();
+  }
+  // Runs `lines` a tick at a time without Fast play, doing `action` once, at
+  // the window's first turn while the first step types (the user pressing a
+  // button meanwhile); returns what was sent.
+  std::vector<std::string> runWithActionWhileTyping(std::vector<std::string> lines,
+                                                    const std::function<void()>& action, int ticks) {
+    setScript(std::move(lines));
+    interpreter.run();
+    desktop.clearLog();
+    controls.fastPlayChecked = false;
+    bool done = false;
+    controls.onPump = [&] {
+      if (done) return;
+      done = true;
+      action();
+    };
+    for (int i = 0; i < ticks; ++i) interpreter.tick();
+    controls.onPump = nullptr;
     return desktop.logTexts();
   }
   // What SendKeys sends for `keys` on a fresh desktop.
@@ -172,20 +193,12 @@ TEST_F(InputCommandsTest, KeysTypedIntoTheWindowReachItBeforeItsTurn) {
 }
 
 TEST_F(InputCommandsTest, RunPressedWhileAStepTypesNeitherSkipsNorRepeatsALine) {
-  setScript({":start", "sendkeys(ab)", "sendkeys(c)", ":end"});
-  interpreter.run();
-  desktop.clearLog();
-  controls.fastPlayChecked = false;
-  bool pressed = false;
-  controls.onPump = [&] {
-    if (!pressed) interpreter.run();
-    pressed = true;
-  };
-  for (int i = 0; i < 4; ++i) interpreter.tick();
+  const std::vector<std::string> typed = runWithActionWhileTyping(
+      {":start", "sendkeys(ab)", "sendkeys(c)", ":end"}, [&] { interpreter.run(); }, 4);
   std::vector<std::string> want = sent("a");
   for (const char* keys : {"ab", "c"})
     for (const std::string& event : sent(keys)) want.push_back(event);
-  EXPECT_EQ(desktop.logTexts(), want) << "the restarted run types from its first line, once each";
+  EXPECT_EQ(typed, want) << "the restarted run types from its first line, once each";
   EXPECT_EQ(controls.statusText, "Finished");
 }
 
@@ -212,22 +225,13 @@ TEST_F(InputCommandsTest, EditsWhileAStepTypesNeitherSkipNorRepeatALine) {
        "abqr", false},
   };
   for (const Case& c : cases) {
-    setScript({":start", "sendkeys(ab)", "sendkeys(c)", "sendkeys(d)", ":end"});
-    interpreter.run();
-    desktop.clearLog();
-    controls.fastPlayChecked = false;
-    bool edited = false;
-    controls.onPump = [&] {
-      if (!edited) c.edit();
-      edited = true;
-    };
-    for (int i = 0; i < 8; ++i) interpreter.tick();
+    const std::vector<std::string> typed =
+        runWithActionWhileTyping({":start", "sendkeys(ab)", "sendkeys(c)", "sendkeys(d)", ":end"}, c.edit, 8);
     std::vector<std::string> want;
     for (char key : c.typed)
       for (const std::string& event : sent(std::string(1, key))) want.push_back(event);
-    EXPECT_EQ(desktop.logTexts(), want) << c.what;
+    EXPECT_EQ(typed, want) << c.what;
     EXPECT_EQ(state.run.running, c.running) << c.what;
-    controls.onPump = nullptr;
   }
 }
 

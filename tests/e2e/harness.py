@@ -99,6 +99,15 @@ def wait_for(predicate, timeout=15, interval=0.1):
     return predicate()
 
 
+def rss_mib(pid):
+    """Resident memory of a process, in MiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 class Window:
     """A running macrovane window read through AT-SPI."""
 
