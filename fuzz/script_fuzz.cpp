@@ -107,13 +107,15 @@ void exerciseStore(mv::Interpreter& interpreter, const std::vector<std::string>&
 
 // Fast play that gives out after a number of chained steps, so an endless
 // chain ends its tick quickly instead of after a whole time slice. A script
-// may double a text in a loop; once the store grows large the run is cut.
+// may double a text or add an item in a loop; once the store grows large the
+// run is cut, since every step over all items of a name then costs the
+// campaign more than it finds.
 class FuzzControls : public mv::VectorControls {
  public:
   bool fastPlay() const override {
     std::size_t total = 0;
     for (const std::string& item : variables.items) total += item.size();
-    storeTooLarge = total > 64 * 1024;
+    storeTooLarge = total > 64 * 1024 || variables.items.size() > 256;
     return fastPlayChecked && !storeTooLarge && chainedSteps++ < 64;
   }
   mutable int chainedSteps = 0;
@@ -128,6 +130,7 @@ void runScript(mv::Interpreter& interpreter, FuzzControls& controls, mv::Program
   // A run paused for a playback goes on once the playback's turns have run.
   for (int i = 0; i < 32 && (state.run.running || scheduler.pending()) && !controls.storeTooLarge; ++i) {
     controls.chainedSteps = 0;
+    controls.boxes.clear();  // nothing reads them; a long run would only pile them up
     interpreter.tick();
     check(state.run.phase == 0);
     check(controls.script.items == script);  // no command edits the script
