@@ -79,6 +79,7 @@ enum {
 // Pango picks the first family of the list that is installed, without the
 // cost of listing every font.
 const char kUiFaces[] = "Tahoma,Liberation Sans,Arial,DejaVu Sans Condensed,DejaVu Sans";
+constexpr int kUiPoints = 8;
 
 }  // namespace
 
@@ -145,7 +146,8 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
 }
 
 void QuorixFrm::applyFont(wxWindow* w) {
-  static const wxFont font(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, kUiFaces);
+  static const wxFont font(kUiPoints, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                           kUiFaces);
   w->SetFont(font);
 }
 
@@ -175,6 +177,8 @@ wxStaticText* QuorixFrm::staticText(wxWindowID id, const wxString& label, int x,
 
 void QuorixFrm::CreateGUIControls() {
   mv::applyCompactControlStyle();
+  mv::useWindowFaces(GetHandle(), kUiFaces);
+  const mv::CreationFont creationFont(kUiFaces, kUiPoints);
   WxPanel1 = new wxPanel(this, ID_WXPANEL1, wxPoint(0, 0), wxSize(702, 296), wxTAB_TRAVERSAL | wxNO_BORDER);
   applyFont(WxPanel1);
   createRunControls();

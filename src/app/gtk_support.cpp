@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace mv {
 
@@ -44,6 +46,46 @@ void applyCompactControlStyle() {
 }  // namespace mv
 
 namespace mv {
+
+namespace {
+
+// "A,B C" as the CSS list "A", "B C".
+std::string cssFamilies(const char* faces) {
+  std::string families;
+  for (const char* f = faces; *f;) {
+    const char* end = std::strchr(f, ',');
+    if (!end) end = f + std::strlen(f);
+    if (!families.empty()) families += ", ";
+    families.append("\"").append(f, end).append("\"");
+    f = *end ? end + 1 : end;
+  }
+  return families;
+}
+
+GtkCssProvider* addScreenStyle(const std::string& css) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  return provider;
+}
+
+}  // namespace
+
+void useWindowFaces(void* frameWidget, const char* faces) {
+  gtk_widget_set_name(GTK_WIDGET(frameWidget), "mv-window");
+  g_object_unref(addScreenStyle("#mv-window { font-family: " + cssFamilies(faces) + "; }\n"));
+}
+
+CreationFont::CreationFont(const char* faces, int points)
+    : provider_(addScreenStyle("* { font-family: " + cssFamilies(faces) +
+                               "; font-size: " + std::to_string(points) + "pt; }\n")) {}
+
+CreationFont::~CreationFont() {
+  auto* provider = static_cast<GtkCssProvider*>(provider_);
+  gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider));
+  g_object_unref(provider);
+}
 
 void spaceOutLabel(void* gtkWidget) { gtk_widget_set_name(GTK_WIDGET(gtkWidget), "mv-spaced-label"); }
 

@@ -26,6 +26,22 @@ bool applicationHasFocus();
 // GTK pads buttons, check boxes, entries and choices more than the fixed
 // layout allows; this trims the padding so labels fit.
 void applyCompactControlStyle();
+// The window's faces for a frame and all it holds, its menu bar included,
+// at the sizes its widgets have.
+void useWindowFaces(void* frameWidget, const char* faces);
+// While it lives, the window's faces and size are every widget's. A control
+// lays its text out as it is created, before it stands in the window or has
+// its own font, and would otherwise load the desktop's face as well.
+class CreationFont {
+ public:
+  CreationFont(const char* faces, int points);
+  ~CreationFont();
+  CreationFont(const CreationFont&) = delete;
+  CreationFont& operator=(const CreationFont&) = delete;
+
+ private:
+  void* provider_;
+};
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.
 void spaceOutLabel(void* gtkWidget);

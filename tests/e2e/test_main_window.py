@@ -25,6 +25,12 @@ class MainWindowTest(E2ETest):
             self.assertTrue(w.button(label).getState().contains(w.pyatspi.STATE_SHOWING), label)
         for hidden in ("Click", "Send Keys", "Playback", "windows", "lock on"):
             self.assertFalse(w.button(hidden).getState().contains(w.pyatspi.STATE_SHOWING), hidden)
+        # Shown with one face for all its text, and no GL or SVG renderer.
+        with open(f"/proc/{w.proc.pid}/maps") as f:
+            mapped = {line.split()[-1] for line in f if "/" in line}
+        faces = {m for m in mapped if m.endswith((".ttf", ".otf", ".pfb"))}
+        self.assertEqual(len(faces), 1, faces)
+        self.assertFalse([m for m in mapped if "libLLVM" in m or "librsvg" in m or "/dri/" in m], mapped)
         # The timer ticks before Run: a run started now finishes by itself.
         w.press("Run")
         self.assertEqual(wait_for(lambda: w.status() == "Finished"), True)
