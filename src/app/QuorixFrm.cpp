@@ -151,10 +151,9 @@ void QuorixFrm::applyFont(wxWindow* w) {
   w->SetFont(font);
 }
 
-wxButton* QuorixFrm::button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
+wxButton* QuorixFrm::button(wxWindowID id, const wxString& label, int x, int y, int w, int h,
                             const wxString& name) {
   auto* b = new wxButton(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
-  b->Show(shown);
   applyFont(b);
   return b;
 }
@@ -201,9 +200,9 @@ void QuorixFrm::CreateGUIControls() {
 
 // Run, Run from, Stop, Fast play, the Info Bar and the lock-on label.
 void QuorixFrm::createRunControls() {
-  WxButton1 = button(ID_WXBUTTON1, "Run", 5, 15, 55, 25, true, "WxButton1");
-  WxButton2 = button(ID_WXBUTTON2, "Stop", 118, 15, 61, 25, true, "WxButton2");
-  WxButton7 = button(ID_WXBUTTON7, "Run from", 59, 15, 60, 25, true, "WxButton7");
+  WxButton1 = button(ID_WXBUTTON1, "Run", 5, 15, 55, 25, "WxButton1");
+  WxButton2 = button(ID_WXBUTTON2, "Stop", 118, 15, 61, 25, "WxButton2");
+  WxButton7 = button(ID_WXBUTTON7, "Run from", 59, 15, 60, 25, "WxButton7");
   WxCheckBox1 = checkBox(ID_WXCHECKBOX1, "Fast play", 3, 39, 65, 17, true, true, "WxCheckBox1");
   WxStaticBox1 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX1, "Info Bar", wxPoint(181, 15), wxSize(291, 40));
   applyFont(WxStaticBox1);
@@ -227,9 +226,9 @@ void QuorixFrm::createScriptArea() {
   WxMemo1->SetInsertionPointEnd();
   applyFont(WxMemo1);
 
-  WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, true, "WxButton6");
-  WxButton8 = button(ID_WXBUTTON8, "/\\", 120, 60, 27, 25, true, "WxButton8");
-  WxButton9 = button(ID_WXBUTTON9, "\\/", 120, 226, 27, 25, true, "WxButton9");
+  WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, "WxButton6");
+  WxButton8 = button(ID_WXBUTTON8, "/\\", 120, 60, 27, 25, "WxButton8");
+  WxButton9 = button(ID_WXBUTTON9, "\\/", 120, 226, 27, 25, "WxButton9");
   mv::spaceOutLabel(WxButton8->GetHandle());
   mv::spaceOutLabel(WxButton9->GetHandle());
 }
@@ -249,43 +248,12 @@ void QuorixFrm::createVariableArea() {
   applyFont(WxMemo2);
 }
 
-// "Insert Command" with its chooser, and the hidden buttons that each insert
-// one template.
+// "Insert Command" with its chooser. The form's hidden buttons (one per
+// template, and Playback) are never shown and so never pressed: their
+// handlers stay bound by id, but no widget is made for them, which would
+// cost start-up time and memory for nothing a user can reach.
 void QuorixFrm::createTemplateControls() {
-  struct HiddenButton {
-    wxButton* QuorixFrm::*member;
-    wxWindowID id;
-    const char* label;
-    int x, y, w, h;
-    const char* name;
-  };
-  static const HiddenButton kHidden[] = {
-      {&QuorixFrm::WxButton3, ID_WXBUTTON3, "Click", 150, 255, 43, 25, "WxButton3"},
-      {&QuorixFrm::WxButton4, ID_WXBUTTON4, "Send Keys", 245, 229, 50, 25, "WxButton4"},
-      {&QuorixFrm::WxButton5, ID_WXBUTTON5, "Wait Pixel", 193, 255, 58, 25, "WxButton5"},
-      {&QuorixFrm::WxButton10, ID_WXBUTTON10, "Wait Pixels", 251, 255, 61, 25, "WxButton10"},
-      {&QuorixFrm::WxButton11, ID_WXBUTTON11, "Create Var", 314, 254, 60, 25, "WxButton11"},
-      {&QuorixFrm::WxButton12, ID_WXBUTTON12, "Set Var", 415, 253, 62, 25, "WxButton12"},
-      {&QuorixFrm::WxButton13, ID_WXBUTTON13, "Extract Text", 70, 155, 75, 25, "WxButton13"},
-      {&QuorixFrm::WxButton14, ID_WXBUTTON14, "If", 5, 205, 65, 25, "WxButton14"},
-      {&QuorixFrm::WxButton15, ID_WXBUTTON15, "Label", 5, 180, 65, 25, "WxButton15"},
-      {&QuorixFrm::WxButton16, ID_WXBUTTON16, "Goto Label", 70, 180, 75, 25, "WxButton16"},
-      {&QuorixFrm::WxButton17, ID_WXBUTTON17, "End If", 373, 253, 43, 25, "WxButton17"},
-      {&QuorixFrm::WxButton18, ID_WXBUTTON18, "SendkeysVar", 478, 251, 68, 25, "WxButton18"},
-      {&QuorixFrm::WxButton19, ID_WXBUTTON19, "Set text var", 6, 156, 65, 25, "WxButton19"},
-      {&QuorixFrm::WxButton20, ID_WXBUTTON20, "Set to Text", 65, 261, 75, 25, "WxButton20"},
-      {&QuorixFrm::WxButton21, ID_WXBUTTON21, "App activate", 48, 231, 72, 25, "WxButton21"},
-      {&QuorixFrm::WxButton22, ID_WXBUTTON22, "Find", 6, 232, 42, 25, "WxButton22"},
-      {&QuorixFrm::WxButton23, ID_WXBUTTON23, "Substring", 193, 230, 53, 25, "WxButton23"},
-      {&QuorixFrm::WxButton24, ID_WXBUTTON24, "Length", 294, 229, 55, 25, "WxButton24"},
-      {&QuorixFrm::WxButton25, ID_WXBUTTON25, "Delay", 350, 229, 55, 25, "WxButton25"},
-      {&QuorixFrm::WxButton26, ID_WXBUTTON26, "Get database", 545, 252, 76, 25, "WxButton26"},
-      {&QuorixFrm::WxButton27, ID_WXBUTTON27, "lock on", 620, 253, 75, 25, "WxButton27"},
-      {&QuorixFrm::WxButton28, ID_WXBUTTON28, "windows", 5, 254, 49, 25, "WxButton28"},
-  };
-  for (const HiddenButton& b : kHidden)
-    this->*b.member = button(b.id, b.label, b.x, b.y, b.w, b.h, false, b.name);
-  WxButton31 = button(ID_WXBUTTON31, "Insert Command", 2, 71, 89, 25, true, "WxButton31");
+  WxButton31 = button(ID_WXBUTTON31, "Insert Command", 2, 71, 89, 25, "WxButton31");
 
   wxArrayString choices;
   for (std::string_view entry : mv::chooserEntries()) choices.Add(wxString(entry.data(), entry.size()));
@@ -297,8 +265,7 @@ void QuorixFrm::createTemplateControls() {
 
 // Recording, playback, the speed field and the macro options panel.
 void QuorixFrm::createMacroControls() {
-  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, true, "WxButton29");
-  WxButton30 = button(ID_WXBUTTON30, "Playback", 93, 255, 59, 25, false, "WxButton30");
+  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, "WxButton29");
   WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0,
                            wxDefaultValidator, "WxEdit1");
   applyFont(WxEdit1);

@@ -55,8 +55,7 @@ class QuorixFrm : public wxFrame {
   void createMenus();
   wxTextEntryDialog* textEntryDialog(mv::TextDialog which);
   wxFileDialog* fileDialog(mv::FileDialog which);
-  wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
-                   const wxString& name);
+  wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, const wxString& name);
   wxCheckBox* checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
                        bool checked, const wxString& name);
   wxStaticText* staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name);
@@ -122,21 +121,17 @@ class QuorixFrm : public wxFrame {
   bool selectionEventSeen_ = false;
 
   wxPanel* WxPanel1;
-  wxButton *WxButton1, *WxButton2, *WxButton3, *WxButton4, *WxButton5, *WxButton6, *WxButton7;
+  wxButton *WxButton1, *WxButton2, *WxButton6, *WxButton7;
   wxListBox* WxListBox1;
   wxStaticBox* WxStaticBox1;
   wxStaticText* WxStaticText1;
   wxTextCtrl* WxMemo1;
-  wxButton *WxButton8, *WxButton9, *WxButton10, *WxButton11, *WxButton12, *WxButton13, *WxButton14,
-      *WxButton15, *WxButton16;
+  wxButton *WxButton8, *WxButton9;
   wxListBox* WxListBox2;
   wxTextCtrl* WxMemo2;
-  wxButton *WxButton17, *WxButton18, *WxButton19, *WxButton20, *WxButton21, *WxButton22, *WxButton23,
-      *WxButton24, *WxButton25;
   wxCheckBox* WxCheckBox1;
-  wxButton *WxButton26, *WxButton27;
   wxStaticText* WxStaticText2;
-  wxButton *WxButton28, *WxButton29, *WxButton30, *WxButton31;
+  wxButton *WxButton29, *WxButton31;
   wxTextCtrl* WxEdit1;
   wxChoice* WxChoice1;
   wxCheckBox* WxCheckBox2;

@@ -23,8 +23,6 @@ class MainWindowTest(E2ETest):
         for label in ("Run", "Run from", "Stop", "Delete", "/\\", "\\/", "Start/Stop record Macro",
                       "Insert Command"):
             self.assertTrue(w.button(label).getState().contains(w.pyatspi.STATE_SHOWING), label)
-        for hidden in ("Click", "Send Keys", "Playback", "windows", "lock on"):
-            self.assertFalse(w.button(hidden).getState().contains(w.pyatspi.STATE_SHOWING), hidden)
         # Shown with one face for all its text, and no GL or SVG renderer.
         with open(f"/proc/{w.proc.pid}/maps") as f:
             mapped = {line.split()[-1] for line in f if "/" in line}
