@@ -115,7 +115,7 @@ class FuzzControls : public mv::VectorControls {
   bool fastPlay() const override {
     std::size_t total = 0;
     for (const std::string& item : variables.items) total += item.size();
-    storeTooLarge = total > 64 * 1024 || variables.items.size() > 256;
+    storeTooLarge = total > 16 * 1024 || variables.items.size() > 64;
     return fastPlayChecked && !storeTooLarge && chainedSteps++ < 64;
   }
   mutable int chainedSteps = 0;
