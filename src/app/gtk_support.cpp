@@ -15,6 +15,20 @@
 
 namespace mv {
 
+namespace {
+
+// Added for every widget on the screen, above the theme; the caller owns
+// the returned reference.
+GtkCssProvider* addScreenStyle(const std::string& css) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  return provider;
+}
+
+}  // namespace
+
 void applyCompactControlStyle() {
   static bool applied = false;
   if (applied) return;
@@ -36,11 +50,7 @@ void applyCompactControlStyle() {
       // seen, would load a second face.
       "button label { font-weight: normal; }\n"
       "#mv-spaced-label label { letter-spacing: 2px; }\n";
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
+  g_object_unref(addScreenStyle(kCss));
 }
 
 }  // namespace mv
@@ -60,14 +70,6 @@ std::string cssFamilies(const char* faces) {
     f = *end ? end + 1 : end;
   }
   return families;
-}
-
-GtkCssProvider* addScreenStyle(const std::string& css) {
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  return provider;
 }
 
 }  // namespace
