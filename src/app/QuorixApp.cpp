@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/QuorixFrm.h"
@@ -32,6 +33,8 @@ mv::CommandLine parsedCommandLine;
 std::vector<std::string> startupScript;  // the lines of FILE
 int startupExitCode = -1;
 int endingSignal = 0;  // the process ends as this signal would, once wx is down
+// The connection main opened to check the display, handed to the desktop.
+Display* checkedDisplay = nullptr;
 
 // The script of FILE ("-": standard input) as Open reads it; read once, before
 // the toolkit starts, so a bad file is reported without a window.
@@ -47,7 +50,7 @@ bool readStartupScript(const std::string& file, std::vector<std::string>& lines,
 }
 
 // Checked before the toolkit starts, so the user reads our words, not GTK's.
-// The connection stays open while the program runs: an X server that saw
+// The connection stays open, and becomes the desktop's: an X server that saw
 // its last client leave resets, and would refuse GTK's connection meanwhile.
 Display* openDisplayOrSaySo() {
   const char* name = std::getenv("DISPLAY");
@@ -70,7 +73,7 @@ Display* openDisplayOrSaySo() {
 
 bool QuorixFrmApp::OnInit() {
   commandLine_ = parsedCommandLine;
-  std::unique_ptr<mv::Desktop> desktop = mv::openX11Desktop();
+  std::unique_ptr<mv::Desktop> desktop = mv::openX11Desktop(std::exchange(checkedDisplay, nullptr));
   if (!desktop) {
     std::fprintf(stderr, "macrovane: cannot open the X display\n");
     startupExitCode = mv::kExitCannotStart;
@@ -196,8 +199,8 @@ int main(int argc, char** argv) {
   }
   // The record thread uses Xlib beside GTK.
   XInitThreads();
-  Display* display = openDisplayOrSaySo();
-  if (!display) return mv::kExitCannotStart;
+  checkedDisplay = openDisplayOrSaySo();
+  if (!checkedDisplay) return mv::kExitCannotStart;
   // Without a session bus the accessibility bridge only prints warnings.
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   // The window draws nothing with OpenGL: GTK's probe for GL visuals would
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
   setenv("GDK_GL", "disable", 0);
   mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
-  XCloseDisplay(display);
+  if (checkedDisplay) XCloseDisplay(checkedDisplay);  // the toolkit did not start
   if (endingSignal) mv::dieBySignal(endingSignal);
   return startupExitCode >= 0 ? startupExitCode : code;
 }

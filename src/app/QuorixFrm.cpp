@@ -145,17 +145,9 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
   CreateGUIControls();
 }
 
-void QuorixFrm::applyFont(wxWindow* w) {
-  static const wxFont font(kUiPoints, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                           kUiFaces);
-  w->SetFont(font);
-}
-
 wxButton* QuorixFrm::button(wxWindowID id, const wxString& label, int x, int y, int w, int h,
                             const wxString& name) {
-  auto* b = new wxButton(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
-  applyFont(b);
-  return b;
+  return new wxButton(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
 }
 
 wxCheckBox* QuorixFrm::checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
@@ -163,29 +155,27 @@ wxCheckBox* QuorixFrm::checkBox(wxWindowID id, const wxString& label, int x, int
   auto* c = new wxCheckBox(WxPanel1, id, label, wxPoint(x, y), wxSize(w, h), 0, wxDefaultValidator, name);
   c->Show(shown);
   c->SetValue(checked);
-  applyFont(c);
   return c;
 }
 
 wxStaticText* QuorixFrm::staticText(wxWindowID id, const wxString& label, int x, int y,
                                     const wxString& name) {
-  auto* t = new wxStaticText(WxPanel1, id, label, wxPoint(x, y), wxDefaultSize, 0, name);
-  applyFont(t);
+  // Sized once it stands in the window, in the window's font: sized as it is
+  // made, it would be measured in the desktop's face, which loads that face.
+  auto* t = new wxStaticText(WxPanel1, id, label, wxPoint(x, y), wxDefaultSize, wxST_NO_AUTORESIZE, name);
+  t->SetWindowStyleFlag(t->GetWindowStyleFlag() & ~wxST_NO_AUTORESIZE);
   return t;
 }
 
 void QuorixFrm::CreateGUIControls() {
-  mv::applyCompactControlStyle();
-  mv::useWindowFaces(GetHandle(), kUiFaces);
-  const mv::CreationFont creationFont(kUiFaces, kUiPoints);
+  mv::useWindowStyle(GetHandle(), kUiFaces, kUiPoints);
   WxPanel1 = new wxPanel(this, ID_WXPANEL1, wxPoint(0, 0), wxSize(702, 296), wxTAB_TRAVERSAL | wxNO_BORDER);
-  applyFont(WxPanel1);
+  createSpeedField();
   createRunControls();
   createScriptArea();
   createVariableArea();
   createTemplateControls();
   createMacroControls();
-  createHelpLines();
   createMenus();
 
   // Started once the core is attached.
@@ -205,7 +195,6 @@ void QuorixFrm::createRunControls() {
   WxButton7 = button(ID_WXBUTTON7, "Run from", 59, 15, 60, 25, "WxButton7");
   WxCheckBox1 = checkBox(ID_WXCHECKBOX1, "Fast play", 3, 39, 65, 17, true, true, "WxCheckBox1");
   WxStaticBox1 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX1, "Info Bar", wxPoint(181, 15), wxSize(291, 40));
-  applyFont(WxStaticBox1);
   WxStaticText1 = staticText(ID_WXSTATICTEXT1, "|", 187, 30, "WxStaticText1");
   WxStaticText2 = staticText(ID_WXSTATICTEXT2, "Lock on 0,0", 118, 42, "WxStaticText2");
 }
@@ -214,7 +203,6 @@ void QuorixFrm::createRunControls() {
 void QuorixFrm::createScriptArea() {
   WxListBox1 =
       new wxListBox(WxPanel1, ID_WXLISTBOX1, wxPoint(151, 60), wxSize(330, 164), 0, nullptr, wxLB_SINGLE);
-  applyFont(WxListBox1);
   mv::useFixedRowHeight(WxListBox1->m_treeview);
   WxListBox1->Append(":start");
   WxListBox1->Append(":end");
@@ -222,9 +210,9 @@ void QuorixFrm::createScriptArea() {
 
   WxMemo1 = new wxTextCtrl(WxPanel1, ID_WXMEMO1, wxEmptyString, wxPoint(488, 7), wxSize(206, 49),
                            wxTE_MULTILINE, wxDefaultValidator, "WxMemo1");
+  // Empty, its insertion point is at the end already; putting it there would
+  // lay its text out before it has the window's font.
   WxMemo1->SetFocus();
-  WxMemo1->SetInsertionPointEnd();
-  applyFont(WxMemo1);
 
   WxButton6 = button(ID_WXBUTTON6, "Delete", 407, 226, 74, 25, "WxButton6");
   WxButton8 = button(ID_WXBUTTON8, "/\\", 120, 60, 27, 25, "WxButton8");
@@ -233,19 +221,12 @@ void QuorixFrm::createScriptArea() {
   mv::spaceOutLabel(WxButton9->GetHandle());
 }
 
-// The variable list and the hidden memo beside the editor.
+// The variable list. The form's hidden memo beside the editor is not made:
+// nothing shows it, and the clipboard is written without it.
 void QuorixFrm::createVariableArea() {
   WxListBox2 =
       new wxListBox(WxPanel1, ID_WXLISTBOX2, wxPoint(488, 60), wxSize(207, 168), 0, nullptr, wxLB_SINGLE);
-  applyFont(WxListBox2);
   WxListBox2->Append("clipboard=\"contains clipboard data\"");
-
-  WxMemo2 = new wxTextCtrl(WxPanel1, ID_WXMEMO2, wxEmptyString, wxPoint(458, 12), wxSize(26, 42),
-                           wxTE_MULTILINE, wxDefaultValidator, "WxMemo2");
-  WxMemo2->Show(false);
-  for (const char* ch : {"W", "x", "M", "e", "m", "o", "2"}) WxMemo2->AppendText(ch);
-  WxMemo2->SetInsertionPointEnd();
-  applyFont(WxMemo2);
 }
 
 // "Insert Command" with its chooser. The form's hidden buttons (one per
@@ -260,39 +241,60 @@ void QuorixFrm::createTemplateControls() {
   WxChoice1 = new wxChoice(WxPanel1, ID_WXCHOICE1, wxPoint(3, 96), wxSize(145, 21), choices, 0,
                            wxDefaultValidator, "WxChoice1");
   WxChoice1->SetSelection(wxNOT_FOUND);
-  applyFont(WxChoice1);
 }
 
-// Recording, playback, the speed field and the macro options panel.
-void QuorixFrm::createMacroControls() {
-  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, "WxButton29");
+// The macro speed field, made first of all: a text field lays its text out as
+// it is made, in the window's font only while that is every widget's, and
+// making it so costs the less the fewer widgets there are to restyle.
+void QuorixFrm::createSpeedField() {
+  const mv::CreationFont creationFont(kUiFaces, kUiPoints);
   WxEdit1 = new wxTextCtrl(WxPanel1, ID_WXEDIT1, "1", wxPoint(627, 232), wxSize(65, 19), 0,
                            wxDefaultValidator, "WxEdit1");
-  applyFont(WxEdit1);
-  WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
-
-  WxCheckBox2 = checkBox(ID_WXCHECKBOX2, "Show Macro options", 3, 54, 115, 17, true, false, "WxCheckBox2");
-  WxStaticBox2 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX2, "Macro options", wxPoint(8, 71), wxSize(455, 77));
-  WxStaticBox2->Show(false);
-  applyFont(WxStaticBox2);
-  WxCheckBox3 = checkBox(ID_WXCHECKBOX3, "Only record mouse movement when mouse button is pressed", 11, 85,
-                         435, 17, false, true, "WxCheckBox3");
-  WxCheckBox4 =
-      checkBox(ID_WXCHECKBOX4, "Record mouse when there is a change on the screen near the mouse cursor", 11,
-               101, 435, 17, false, true, "WxCheckBox4");
-  WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
-                         false, true, "WxCheckBox5");
 }
 
-// The five help lines under the chooser, empty until an entry is picked.
-void QuorixFrm::createHelpLines() {
-  WxStaticText4 = staticText(ID_WXSTATICTEXT4, "WxStaticText4", 5, 132, "WxStaticText4");
-  WxStaticText5 = staticText(ID_WXSTATICTEXT5, "WxStaticText5", 5, 148, "WxStaticText5");
-  WxStaticText6 = staticText(ID_WXSTATICTEXT6, "WxStaticText6", 5, 164, "WxStaticText6");
-  WxStaticText7 = staticText(ID_WXSTATICTEXT7, "WxStaticText7", 5, 180, "WxStaticText7");
-  WxStaticText8 = staticText(ID_WXSTATICTEXT8, "WxStaticText8", 5, 196, "WxStaticText8");
-  for (wxStaticText* help : {WxStaticText4, WxStaticText5, WxStaticText6, WxStaticText7, WxStaticText8})
-    help->SetLabel(wxEmptyString);
+// Recording, playback, the speed field's place in the tab order and "Show
+// Macro options".
+void QuorixFrm::createMacroControls() {
+  WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, "WxButton29");
+  WxEdit1->MoveAfterInTabOrder(WxButton29);
+  WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
+  WxCheckBox2 = checkBox(ID_WXCHECKBOX2, "Show Macro options", 3, 54, 115, 17, true, false, "WxCheckBox2");
+}
+
+// The macro options panel, hidden until "Show Macro options" is first
+// checked and built then, which spares start-up its four controls. Its boxes
+// show the recording options as they stand, and follow that check box in
+// the tab order as if made with the rest.
+void QuorixFrm::createMacroOptions() {
+  if (WxStaticBox2) return;
+  const mv::RecordingState& recording = core_->state.recording;
+  WxStaticBox2 = new wxStaticBox(WxPanel1, ID_WXSTATICBOX2, "Macro options", wxPoint(8, 71), wxSize(455, 77));
+  WxStaticBox2->Show(false);
+  WxCheckBox3 = checkBox(ID_WXCHECKBOX3, "Only record mouse movement when mouse button is pressed", 11, 85,
+                         435, 17, false, recording.onlyRecordMouseMovementWhenClicked, "WxCheckBox3");
+  WxCheckBox4 =
+      checkBox(ID_WXCHECKBOX4, "Record mouse when there is a change on the screen near the mouse cursor", 11,
+               101, 435, 17, false, recording.recordMouseWhenScreenChanges, "WxCheckBox4");
+  WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
+                         false, recording.macroFastWhenNotClicked, "WxCheckBox5");
+  WxStaticBox2->MoveAfterInTabOrder(WxCheckBox2);
+  WxCheckBox3->MoveAfterInTabOrder(WxStaticBox2);
+  WxCheckBox4->MoveAfterInTabOrder(WxCheckBox3);
+  WxCheckBox5->MoveAfterInTabOrder(WxCheckBox4);
+}
+
+// The five help lines under the chooser, empty until an entry is picked and
+// made then: empty, they show nothing, and start-up need not build them.
+wxStaticText* QuorixFrm::helpLine(int line) {
+  if (!WxStaticText4) {
+    WxStaticText4 = staticText(ID_WXSTATICTEXT4, wxEmptyString, 5, 132, "WxStaticText4");
+    WxStaticText5 = staticText(ID_WXSTATICTEXT5, wxEmptyString, 5, 148, "WxStaticText5");
+    WxStaticText6 = staticText(ID_WXSTATICTEXT6, wxEmptyString, 5, 164, "WxStaticText6");
+    WxStaticText7 = staticText(ID_WXSTATICTEXT7, wxEmptyString, 5, 180, "WxStaticText7");
+    WxStaticText8 = staticText(ID_WXSTATICTEXT8, wxEmptyString, 5, 196, "WxStaticText8");
+  }
+  wxStaticText* lines[] = {WxStaticText4, WxStaticText5, WxStaticText6, WxStaticText7, WxStaticText8};
+  return lines[line];
 }
 
 // The lookup database's two text dialogs and the two file dialogs, built the
@@ -470,7 +472,7 @@ void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
 // nowhere else; every other key goes on to the focused control and the menus.
 void QuorixFrm::OnCharHook(wxKeyEvent& event) {
   wxWindow* focus = FindFocus();
-  const bool inText = focus == WxMemo1 || focus == WxEdit1 || focus == WxMemo2;
+  const bool inText = focus == WxMemo1 || focus == WxEdit1;
   if (inText || event.GetKeyCode() != WXK_INSERT) {
     event.Skip();
     return;
@@ -503,6 +505,7 @@ void QuorixFrm::WxButton28Click(wxCommandEvent&) { core_->capture.listWindows();
 // The options panel takes the place of the script list.
 void QuorixFrm::WxCheckBox2Click(wxCommandEvent&) {
   const bool options = WxCheckBox2->IsChecked();
+  createMacroOptions();
   WxListBox1->Show(!options);
   WxStaticBox2->Show(options);
   WxCheckBox3->Show(options);

@@ -46,20 +46,23 @@ class QuorixFrm : public wxFrame {
   DECLARE_EVENT_TABLE()
 
   void CreateGUIControls();
+  void createSpeedField();
   void createRunControls();
   void createScriptArea();
   void createVariableArea();
   void createTemplateControls();
   void createMacroControls();
-  void createHelpLines();
   void createMenus();
+  void createMacroOptions();
+  // Help line 0 to 4, made with the others the first time one is asked for.
+  wxStaticText* helpLine(int line);
+  bool helpLinesMade() const { return WxStaticText4 != nullptr; }
   wxTextEntryDialog* textEntryDialog(mv::TextDialog which);
   wxFileDialog* fileDialog(mv::FileDialog which);
   wxButton* button(wxWindowID id, const wxString& label, int x, int y, int w, int h, const wxString& name);
   wxCheckBox* checkBox(wxWindowID id, const wxString& label, int x, int y, int w, int h, bool shown,
                        bool checked, const wxString& name);
   wxStaticText* staticText(wxWindowID id, const wxString& label, int x, int y, const wxString& name);
-  void applyFont(wxWindow* w);
   void afterInterpreterTurn();
   std::string chooserText() const;
   void insertTemplate(const std::string& entry, bool keepStatus = false);
@@ -128,16 +131,17 @@ class QuorixFrm : public wxFrame {
   wxTextCtrl* WxMemo1;
   wxButton *WxButton8, *WxButton9;
   wxListBox* WxListBox2;
-  wxTextCtrl* WxMemo2;
   wxCheckBox* WxCheckBox1;
   wxStaticText* WxStaticText2;
   wxButton *WxButton29, *WxButton31;
   wxTextCtrl* WxEdit1;
   wxChoice* WxChoice1;
   wxCheckBox* WxCheckBox2;
-  wxStaticBox* WxStaticBox2;
-  wxCheckBox *WxCheckBox3, *WxCheckBox4, *WxCheckBox5;
-  wxStaticText *WxStaticText3, *WxStaticText4, *WxStaticText5, *WxStaticText6, *WxStaticText7, *WxStaticText8;
+  wxStaticBox* WxStaticBox2 = nullptr;
+  wxCheckBox *WxCheckBox3 = nullptr, *WxCheckBox4 = nullptr, *WxCheckBox5 = nullptr;
+  wxStaticText* WxStaticText3;
+  wxStaticText *WxStaticText4 = nullptr, *WxStaticText5 = nullptr, *WxStaticText6 = nullptr,
+               *WxStaticText7 = nullptr, *WxStaticText8 = nullptr;
   wxTextEntryDialog *WxTextEntryDialog1 = nullptr, *WxTextEntryDialog2 = nullptr;
   wxFileDialog *WxOpenFileDialog1 = nullptr, *WxSaveFileDialog1 = nullptr;
   wxTimer* WxTimer1;

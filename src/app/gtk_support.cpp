@@ -1,4 +1,4 @@
-// GTK specifics: a CSS provider that makes controls compact; signals through
+// GTK specifics: the window's CSS style (font, compact controls); signals through
 // GLib's own self-pipe, so no work happens in a signal handler.
 #include "app/gtk_support.h"
 
@@ -12,48 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-namespace mv {
-
-namespace {
-
-// Added for every widget on the screen, above the theme; the caller owns
-// the returned reference.
-GtkCssProvider* addScreenStyle(const std::string& css) {
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  return provider;
-}
-
-}  // namespace
-
-void applyCompactControlStyle() {
-  static bool applied = false;
-  if (applied) return;
-  applied = true;
-  static const char kCss[] =
-      "button { padding: 0px 2px; min-height: 0px; min-width: 0px; }\n"
-      "checkbutton { padding: 0px; min-height: 0px; }\n"
-      "checkbutton check { min-width: 10px; min-height: 10px; margin: 0px 2px 0px 0px; }\n"
-      "entry { padding: 0px 3px; min-height: 0px; }\n"
-      "combobox button { padding: 0px 4px; min-height: 0px; }\n"
-      // The theme's own PNG renderings of the check mark and the arrow: its
-      // SVG ones would load an SVG renderer of several MiB for two icons.
-      "checkbutton check:checked { -gtk-icon-source: -gtk-recolor(url("
-      "'resource:///org/gtk/libgtk/theme/Adwaita/assets/check-symbolic.symbolic.png')); }\n"
-      "combobox arrow { min-width: 10px; min-height: 10px; -gtk-icon-source: -gtk-recolor(url("
-      "'resource:///org/gtk/libgtk/icons/16x16/status/pan-down-symbolic.symbolic.png')); }\n"
-      "treeview.view { padding: 0px 2px; }\n"
-      // No label of the window is bold; a bold one, measured though never
-      // seen, would load a second face.
-      "button label { font-weight: normal; }\n"
-      "#mv-spaced-label label { letter-spacing: 2px; }\n";
-  g_object_unref(addScreenStyle(kCss));
-}
-
-}  // namespace mv
 
 namespace mv {
 
@@ -74,14 +32,47 @@ std::string cssFamilies(const char* faces) {
 
 }  // namespace
 
-void useWindowFaces(void* frameWidget, const char* faces) {
+void useWindowStyle(void* frameWidget, const char* faces, int points) {
   gtk_widget_set_name(GTK_WIDGET(frameWidget), "mv-window");
-  g_object_unref(addScreenStyle("#mv-window { font-family: " + cssFamilies(faces) + "; }\n"));
+  static const char kCompactCss[] =
+      "button { padding: 0px 2px; min-height: 0px; min-width: 0px; }\n"
+      "checkbutton { padding: 0px; min-height: 0px; }\n"
+      "checkbutton check { min-width: 10px; min-height: 10px; margin: 0px 2px 0px 0px; }\n"
+      "entry { padding: 0px 3px; min-height: 0px; }\n"
+      "combobox button { padding: 0px 4px; min-height: 0px; }\n"
+      // The theme's own PNG renderings of the check mark and the arrow: its
+      // SVG ones would load an SVG renderer of several MiB for two icons.
+      "checkbutton check:checked { -gtk-icon-source: -gtk-recolor(url("
+      "'resource:///org/gtk/libgtk/theme/Adwaita/assets/check-symbolic.symbolic.png')); }\n"
+      "combobox arrow { min-width: 10px; min-height: 10px; -gtk-icon-source: -gtk-recolor(url("
+      "'resource:///org/gtk/libgtk/icons/16x16/status/pan-down-symbolic.symbolic.png')); }\n"
+      "treeview.view { padding: 0px 2px; }\n"
+      // No label of the window is bold; a bold one, measured though never
+      // seen, would load a second face.
+      "button label { font-weight: normal; }\n"
+      "#mv-spaced-label label { letter-spacing: 2px; }\n";
+  // Every widget in the window inherits its font; the menu bar keeps the
+  // desktop's size, which "medium" is.
+  const std::string css = kCompactCss + std::string("#mv-window { font-family: ") + cssFamilies(faces) +
+                          "; font-size: " + std::to_string(points) +
+                          "pt; }\n#mv-window menubar { font-size: medium; }\n";
+  // One provider, added once: each change of the screen's providers makes
+  // GTK look at every style again.
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
 }
 
-CreationFont::CreationFont(const char* faces, int points)
-    : provider_(addScreenStyle("* { font-family: " + cssFamilies(faces) +
-                               "; font-size: " + std::to_string(points) + "pt; }\n")) {}
+CreationFont::CreationFont(const char* faces, int points) : provider_(gtk_css_provider_new()) {
+  const std::string css =
+      "* { font-family: " + cssFamilies(faces) + "; font-size: " + std::to_string(points) + "pt; }\n";
+  auto* provider = static_cast<GtkCssProvider*>(provider_);
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 CreationFont::~CreationFont() {
   auto* provider = static_cast<GtkCssProvider*>(provider_);

@@ -23,15 +23,13 @@ bool displayInputWaiting();
 // focus changes the main loop has read).
 bool applicationHasFocus();
 
-// GTK pads buttons, check boxes, entries and choices more than the fixed
-// layout allows; this trims the padding so labels fit.
-void applyCompactControlStyle();
-// The window's faces for a frame and all it holds, its menu bar included,
-// at the sizes its widgets have.
-void useWindowFaces(void* frameWidget, const char* faces);
-// While it lives, the window's faces and size are every widget's. A control
-// lays its text out as it is created, before it stands in the window or has
-// its own font, and would otherwise load the desktop's face as well.
+// The window's style, for a frame and all it holds: its font (the menu bar
+// has the window's faces at the desktop's size) and compact padding, which
+// GTK would make too large for the window's fixed pixel layout.
+void useWindowStyle(void* frameWidget, const char* faces, int points);
+// While it lives, the window's font is every widget's, even one not yet in
+// the window. A text field lays text out as it is made, before it stands in
+// the window, and would otherwise load the desktop's face as well.
 class CreationFont {
  public:
   CreationFont(const char* faces, int points);

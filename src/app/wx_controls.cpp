@@ -70,9 +70,8 @@ void WxControls::focusFrame() {
 void WxControls::focusEditor() { frame_.WxMemo1->SetFocus(); }
 
 void WxControls::setHelpLine(int line, const std::string& text) {
-  wxStaticText* lines[] = {frame_.WxStaticText4, frame_.WxStaticText5, frame_.WxStaticText6,
-                           frame_.WxStaticText7, frame_.WxStaticText8};
-  if (line >= 0 && line < 5) lines[line]->SetLabel(toWx(text));
+  if (line < 0 || line >= 5 || (text.empty() && !frame_.helpLinesMade())) return;
+  frame_.helpLine(line)->SetLabel(toWx(text));
 }
 
 bool WxControls::fastPlay() const { return frame_.WxCheckBox1->GetValue(); }

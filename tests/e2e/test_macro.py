@@ -107,6 +107,9 @@ class OptionsPanelTest(E2ETest):
         self.assertFalse(showing(node(self.ONLY_CLICKED, "check box")))
         click("Show Macro options")
         self.assertTrue(wait_for(lambda: showing(node(self.SCREEN, "check box"))))
+        # Built on this first show, the boxes show the options as they start.
+        for name in (self.ONLY_CLICKED, self.SCREEN, "Fast playback when mouse button is not pressed"):
+            self.assertTrue(node(name, "check box").getState().contains(w.pyatspi.STATE_CHECKED), name)
         self.assertFalse(showing(script_list))
         self.assertFalse(showing(insert))
         click(self.ONLY_CLICKED)

@@ -663,7 +663,10 @@ void X11Desktop::releaseHeldInput() {
 
 std::unique_ptr<Desktop> openX11Desktop(const char* displayName) {
   Display* display = XOpenDisplay(displayName);
-  if (!display) return nullptr;
+  return display ? openX11Desktop(display) : nullptr;
+}
+
+std::unique_ptr<Desktop> openX11Desktop(Display* display) {
   int event = 0, error = 0, major = 0, minor = 0;
   int xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion, opcode = 0;
   if (!XTestQueryExtension(display, &event, &error, &major, &minor) ||

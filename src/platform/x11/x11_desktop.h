@@ -6,6 +6,8 @@
 
 #include "platform/desktop.h"
 
+typedef struct _XDisplay Display;  // as Xlib declares it
+
 namespace mv {
 
 // Opens the named display ($DISPLAY when null); null when it cannot be
@@ -31,5 +33,8 @@ namespace mv {
 // - Recorded times are server timestamps on the tickCount() clock; hwnd
 //   is the top-level window under the pointer (mouse) or the focus (keys).
 std::unique_ptr<Desktop> openX11Desktop(const char* displayName = nullptr);
+// The same on a connection already open, which the desktop then owns (and
+// closes, also when it cannot be used).
+std::unique_ptr<Desktop> openX11Desktop(Display* display);
 
 }  // namespace mv

@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <iterator>
+
 #include "platform/x11/x11_error_trap.h"
 
 namespace mv::x11 {
@@ -38,13 +40,20 @@ std::vector<WindowId> windowsOf(const std::vector<unsigned char>& data) {
 }  // namespace
 
 WindowList::WindowList(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
-  netClientList_ = XInternAtom(display, "_NET_CLIENT_LIST", False);
-  netActiveWindow_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  netSupported_ = XInternAtom(display, "_NET_SUPPORTED", False);
-  netSupportingWmCheck_ = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  netWmName_ = XInternAtom(display, "_NET_WM_NAME", False);
-  utf8String_ = XInternAtom(display, "UTF8_STRING", False);
-  wmState_ = XInternAtom(display, "WM_STATE", False);
+  // In one round trip: the program waits for this as it starts.
+  char* names[] = {const_cast<char*>("_NET_CLIENT_LIST"), const_cast<char*>("_NET_ACTIVE_WINDOW"),
+                   const_cast<char*>("_NET_SUPPORTED"),   const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
+                   const_cast<char*>("_NET_WM_NAME"),     const_cast<char*>("UTF8_STRING"),
+                   const_cast<char*>("WM_STATE")};
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+  netClientList_ = atoms[0];
+  netActiveWindow_ = atoms[1];
+  netSupported_ = atoms[2];
+  netSupportingWmCheck_ = atoms[3];
+  netWmName_ = atoms[4];
+  utf8String_ = atoms[5];
+  wmState_ = atoms[6];
 }
 
 // The whole property as bytes (format-32 items as longs, as Xlib returns them).
