@@ -241,6 +241,7 @@ void QuorixFrm::createTemplateControls() {
   WxChoice1 = new wxChoice(WxPanel1, ID_WXCHOICE1, wxPoint(3, 96), wxSize(145, 21), choices, 0,
                            wxDefaultValidator, "WxChoice1");
   WxChoice1->SetSelection(wxNOT_FOUND);
+  mv::measureShownEntryOnly(WxChoice1->GetHandle());
 }
 
 // The macro speed field, made first of all: a text field lays its text out as

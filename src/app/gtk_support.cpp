@@ -150,6 +150,11 @@ void dieBySignal(int signal) {
   _exit(128 + signal);
 }
 
+void measureShownEntryOnly(void* gtkComboBox) {
+  GtkWidget* shown = gtk_bin_get_child(GTK_BIN(gtkComboBox));
+  if (shown && GTK_IS_CELL_VIEW(shown)) gtk_cell_view_set_fit_model(GTK_CELL_VIEW(shown), FALSE);
+}
+
 void useFixedRowHeight(void* gtkTreeView) {
   GtkTreeView* view = GTK_TREE_VIEW(gtkTreeView);
   GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);

@@ -43,6 +43,9 @@ class CreationFont {
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.
 void spaceOutLabel(void* gtkWidget);
+// A choice of fixed size measures only the entry it shows, not every entry
+// to ask for the widest one's width, which is of no use to it.
+void measureShownEntryOnly(void* gtkComboBox);
 // Rows of one text line all have the same height: a list of 100,000 steps
 // then takes no measuring of each row when it fills or scrolls.
 void useFixedRowHeight(void* gtkTreeView);
