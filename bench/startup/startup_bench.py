@@ -58,6 +58,12 @@ def main():
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
             try:
+                # On a desktop the session's services (the accessibility bus,
+                # its registry) are up before any program starts: one untimed
+                # start of each brings them up here, so that neither program's
+                # first start pays for them.
+                for binary, title in programs.values():
+                    measure(binary, title, env)
                 for _ in range(runs):
                     for name, (binary, title) in programs.items():
                         startup, rss = measure(binary, title, env)
