@@ -51,11 +51,10 @@ void useWindowStyle(void* frameWidget, const char* faces, int points) {
       // seen, would load a second face.
       "button label { font-weight: normal; }\n"
       "#mv-spaced-label label { letter-spacing: 2px; }\n";
-  // Every widget in the window inherits its font; the menu bar keeps the
-  // desktop's size, which "medium" is.
+  // Every widget in the window inherits its font, the menu bar too: one
+  // font at one size is one font to load and match.
   const std::string css = kCompactCss + std::string("#mv-window { font-family: ") + cssFamilies(faces) +
-                          "; font-size: " + std::to_string(points) +
-                          "pt; }\n#mv-window menubar { font-size: medium; }\n";
+                          "; font-size: " + std::to_string(points) + "pt; }\n";
   // One provider, added once: each change of the screen's providers makes
   // GTK look at every style again.
   GtkCssProvider* provider = gtk_css_provider_new();

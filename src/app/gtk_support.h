@@ -23,9 +23,9 @@ bool displayInputWaiting();
 // focus changes the main loop has read).
 bool applicationHasFocus();
 
-// The window's style, for a frame and all it holds: its font (the menu bar
-// has the window's faces at the desktop's size) and compact padding, which
-// GTK would make too large for the window's fixed pixel layout.
+// The window's style, for a frame and all it holds: its font, the menu bar's
+// included, and compact padding, which GTK would make too large for the
+// window's fixed pixel layout.
 void useWindowStyle(void* frameWidget, const char* faces, int points);
 // While it lives, the window's font is every widget's, even one not yet in
 // the window. A text field lays text out as it is made, before it stands in
