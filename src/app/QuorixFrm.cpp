@@ -4,6 +4,8 @@
 
 #include <wx/app.h>
 
+#include <iterator>
+
 #include "app/app_core.h"
 #include "app/gtk_support.h"
 #include "app/text_bytes.h"
@@ -176,6 +178,7 @@ void QuorixFrm::CreateGUIControls() {
   createVariableArea();
   createTemplateControls();
   createMacroControls();
+  orderTabsAsTheForm();
   createMenus();
 
   // Started once the core is attached.
@@ -253,13 +256,21 @@ void QuorixFrm::createSpeedField() {
                            wxDefaultValidator, "WxEdit1");
 }
 
-// Recording, playback, the speed field's place in the tab order and "Show
-// Macro options".
+// Recording, playback and "Show Macro options".
 void QuorixFrm::createMacroControls() {
   WxButton29 = button(ID_WXBUTTON29, "Start/Stop record Macro", 153, 226, 126, 25, "WxButton29");
-  WxEdit1->MoveAfterInTabOrder(WxButton29);
   WxStaticText3 = staticText(ID_WXSTATICTEXT3, "Macro Play Speed", 520, 233, "WxStaticText3");
   WxCheckBox2 = checkBox(ID_WXCHECKBOX2, "Show Macro options", 3, 54, 115, 17, true, false, "WxCheckBox2");
+}
+
+// The controls are made in groups, the speed field first; Tab still goes
+// through them in the form's order.
+void QuorixFrm::orderTabsAsTheForm() {
+  wxWindow* order[] = {WxButton1,    WxButton2,     WxButton6,     WxButton7,    WxListBox1,
+                       WxStaticBox1, WxStaticText1, WxMemo1,       WxButton8,    WxButton9,
+                       WxListBox2,   WxCheckBox1,   WxStaticText2, WxButton29,   WxButton31,
+                       WxEdit1,      WxChoice1,     WxCheckBox2,   WxStaticText3};
+  for (std::size_t i = 1; i < std::size(order); ++i) order[i]->MoveAfterInTabOrder(order[i - 1]);
 }
 
 // The macro options panel, hidden until "Show Macro options" is first

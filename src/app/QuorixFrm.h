@@ -52,6 +52,7 @@ class QuorixFrm : public wxFrame {
   void createVariableArea();
   void createTemplateControls();
   void createMacroControls();
+  void orderTabsAsTheForm();
   void createMenus();
   void createMacroOptions();
   // Help line 0 to 4, made with the others the first time one is asked for.

@@ -90,6 +90,27 @@ class KeysAndBoxesTest(E2ETest):
             n.getState().contains(w.pyatspi.STATE_SHOWING))), "Alt+F opened no menu")
         self.key(w, "Escape")
 
+    def test_tab_goes_through_the_controls_in_the_forms_order(self):
+        w = self.window()
+        self.focus_window(w)
+
+        def focused():
+            n = w.find_in_app(lambda n: n.getState().contains(w.pyatspi.STATE_FOCUSED))
+            return n and (n.getRoleName(), n.name)
+
+        start = ("push button", "Start/Stop record Macro")
+        w.button("Start/Stop record Macro").queryComponent().grabFocus()
+        self.assertTrue(wait_for(lambda: focused() == start), focused())
+        # Then "Insert Command", the speed field, the chooser (whose inner
+        # button the accessibility tree does not show) and "Show Macro options".
+        seen = [start]
+        for _ in range(4):
+            self.key(w, "Tab")
+            wait_for(lambda: focused() != seen[-1], timeout=2)
+            seen.append(focused())
+        self.assertEqual(seen[1:], [("push button", "Insert Command"), ("text", ""), None,
+                                    ("check box", "Show Macro options")])
+
     def test_stop_while_an_error_box_is_open(self):
         path = self.script("bad.txt", b":start\r\nbogus(1)\r\nvar(after=1)\r\n:end\r\n")
         w = self.window(path)
