@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   setenv("GDK_GL", "disable", 0);
   mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
-  if (checkedDisplay) XCloseDisplay(checkedDisplay);  // the toolkit did not start
+  if (checkedDisplay) XCloseDisplay(checkedDisplay);  // OnInit never took it
   if (endingSignal) mv::dieBySignal(endingSignal);
   return startupExitCode >= 0 ? startupExitCode : code;
 }
