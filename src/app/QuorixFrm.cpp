@@ -4,7 +4,7 @@
 
 #include <wx/app.h>
 
-#include <iterator>
+#include <initializer_list>
 
 #include "app/app_core.h"
 #include "app/gtk_support.h"
@@ -81,6 +81,11 @@ enum {
 // cost of listing every font.
 const char kUiFaces[] = "Tahoma,Liberation Sans,Arial,DejaVu Sans Condensed,DejaVu Sans";
 constexpr int kUiPoints = 8;
+
+// Tab goes through `windows` in the order given.
+void tabInOrder(std::initializer_list<wxWindow*> windows) {
+  for (auto it = windows.begin(); it + 1 != windows.end(); ++it) it[1]->MoveAfterInTabOrder(it[0]);
+}
 
 }  // namespace
 
@@ -265,11 +270,9 @@ void QuorixFrm::createMacroControls() {
 // The controls are made in groups, the speed field first; Tab still goes
 // through them in the form's order.
 void QuorixFrm::orderTabsAsTheForm() {
-  wxWindow* order[] = {WxButton1,    WxButton2,     WxButton6,     WxButton7,    WxListBox1,
-                       WxStaticBox1, WxStaticText1, WxMemo1,       WxButton8,    WxButton9,
-                       WxListBox2,   WxCheckBox1,   WxStaticText2, WxButton29,   WxButton31,
-                       WxEdit1,      WxChoice1,     WxCheckBox2,   WxStaticText3};
-  for (std::size_t i = 1; i < std::size(order); ++i) order[i]->MoveAfterInTabOrder(order[i - 1]);
+  tabInOrder({WxButton1, WxButton2, WxButton6, WxButton7, WxListBox1, WxStaticBox1, WxStaticText1, WxMemo1,
+              WxButton8, WxButton9, WxListBox2, WxCheckBox1, WxStaticText2, WxButton29, WxButton31, WxEdit1,
+              WxChoice1, WxCheckBox2, WxStaticText3});
 }
 
 // The macro options panel, hidden until "Show Macro options" is first
@@ -288,10 +291,7 @@ void QuorixFrm::createMacroOptions() {
                101, 435, 17, false, recording.recordMouseWhenScreenChanges, "WxCheckBox4");
   WxCheckBox5 = checkBox(ID_WXCHECKBOX5, "Fast playback when mouse button is not pressed", 11, 121, 436, 17,
                          false, recording.macroFastWhenNotClicked, "WxCheckBox5");
-  WxStaticBox2->MoveAfterInTabOrder(WxCheckBox2);
-  WxCheckBox3->MoveAfterInTabOrder(WxStaticBox2);
-  WxCheckBox4->MoveAfterInTabOrder(WxCheckBox3);
-  WxCheckBox5->MoveAfterInTabOrder(WxCheckBox4);
+  tabInOrder({WxCheckBox2, WxStaticBox2, WxCheckBox3, WxCheckBox4, WxCheckBox5});
 }
 
 // The five help lines under the chooser, empty until an entry is picked and

@@ -30,6 +30,21 @@ std::string cssFamilies(const char* faces) {
   return families;
 }
 
+// The font declarations of `faces` at `points`.
+std::string fontCss(const char* faces, int points) {
+  return "font-family: " + cssFamilies(faces) + "; font-size: " + std::to_string(points) + "pt;";
+}
+
+// Added for every widget on the screen, above the theme; the caller owns
+// the returned reference.
+GtkCssProvider* addScreenStyle(const std::string& css) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  return provider;
+}
+
 }  // namespace
 
 void useWindowStyle(void* frameWidget, const char* faces, int points) {
@@ -53,25 +68,13 @@ void useWindowStyle(void* frameWidget, const char* faces, int points) {
       "#mv-spaced-label label { letter-spacing: 2px; }\n";
   // Every widget in the window inherits its font, the menu bar too: one
   // font at one size is one font to load and match.
-  const std::string css = kCompactCss + std::string("#mv-window { font-family: ") + cssFamilies(faces) +
-                          "; font-size: " + std::to_string(points) + "pt; }\n";
   // One provider, added once: each change of the screen's providers makes
   // GTK look at every style again.
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
+  g_object_unref(addScreenStyle(kCompactCss + ("#mv-window { " + fontCss(faces, points) + " }\n")));
 }
 
-CreationFont::CreationFont(const char* faces, int points) : provider_(gtk_css_provider_new()) {
-  const std::string css =
-      "* { font-family: " + cssFamilies(faces) + "; font-size: " + std::to_string(points) + "pt; }\n";
-  auto* provider = static_cast<GtkCssProvider*>(provider_);
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+CreationFont::CreationFont(const char* faces, int points)
+    : provider_(addScreenStyle("* { " + fontCss(faces, points) + " }\n")) {}
 
 CreationFont::~CreationFont() {
   auto* provider = static_cast<GtkCssProvider*>(provider_);
