@@ -81,6 +81,7 @@ enum {
 // cost of listing every font.
 const char kUiFaces[] = "Tahoma,Liberation Sans,Arial,DejaVu Sans Condensed,DejaVu Sans";
 constexpr int kUiPoints = 8;
+const wxSize kOuterSize(710, 330);
 
 // Tab goes through `windows` in the order given.
 void tabInOrder(std::initializer_list<wxWindow*> windows) {
@@ -149,6 +150,24 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
                      const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style, "frame") {
   CreateGUIControls();
+  // Shown at once, not only once the window manager has said how large its
+  // frame is: wx would then show a window realised at one pixel, which lays
+  // the menu bar out narrower than it can be. The outer size and the centring
+  // are put back when the frame becomes known.
+  m_deferShow = false;
+  Bind(wxEVT_SIZE, &QuorixFrm::onFrameKnown, this);
+}
+
+// A window manager that adds a frame keeps our client size and places the
+// window as it likes: once, the outer size becomes the window's again, centred.
+void QuorixFrm::onFrameKnown(wxSizeEvent& event) {
+  event.Skip();
+  if (placedInFrame_ || GetSize() == kOuterSize) return;
+  placedInFrame_ = true;
+  CallAfter([this] {
+    SetSize(kOuterSize);
+    Center();
+  });
 }
 
 wxButton* QuorixFrm::button(wxWindowID id, const wxString& label, int x, int y, int w, int h,
@@ -191,7 +210,7 @@ void QuorixFrm::CreateGUIControls() {
 
   SetTitle("Macrovane");
   SetIcon(wxNullIcon);
-  SetSize(8, 8, 710, 330);
+  SetSize(8, 8, kOuterSize.x, kOuterSize.y);
   Center();
 }
 

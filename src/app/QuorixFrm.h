@@ -69,6 +69,7 @@ class QuorixFrm : public wxFrame {
   void insertTemplate(const std::string& entry, bool keepStatus = false);
 
   void onScriptListClick(wxMouseEvent& event);
+  void onFrameKnown(wxSizeEvent& event);
   void OnClose(wxCloseEvent& event);
   void QuorixFrmKeyDown(wxKeyEvent& event);
   void OnCharHook(wxKeyEvent& event);
@@ -123,6 +124,7 @@ class QuorixFrm : public wxFrame {
 
   mv::AppCore* core_ = nullptr;
   bool selectionEventSeen_ = false;
+  bool placedInFrame_ = false;
 
   wxPanel* WxPanel1;
   wxButton *WxButton1, *WxButton2, *WxButton6, *WxButton7;

@@ -4,15 +4,13 @@
 
 #include <wx/clipbrd.h>
 #include <wx/evtloop.h>
-#include <wx/msgdlg.h>
-// After msgdlg.h, which declares its base.
-#include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
 
 #include <cstdio>
 
 #include "app/QuorixFrm.h"
 #include "app/gtk_support.h"
+#include "app/message_box.h"
 #include "app/text_bytes.h"
 
 namespace mv {
@@ -107,16 +105,6 @@ struct BoxWaiter {
   void onClose(wxCloseEvent&) { finish(wxID_CANCEL); }
 };
 
-// A message box that can be shown without a modal loop: the generic box
-// builds its window only in ShowModal, so it is built here at once.
-class MessageBox : public wxGenericMessageDialog {
- public:
-  MessageBox(const std::string& caption, const std::string& text, long style)
-      : wxGenericMessageDialog(nullptr, toWx(text), toWx(caption), style | wxSTAY_ON_TOP) {
-    DoCreateMsgdialog();
-  }
-};
-
 }  // namespace
 
 int WxControls::showAndWait(wxDialog& box) {
@@ -147,7 +135,7 @@ void WxControls::errorBox(const std::string& text) {
     std::fprintf(stderr, "Error: %s\n", text.c_str());
     return;
   }
-  MessageBox box("Error", text, wxOK | wxICON_WARNING);
+  MessageBox box("Error", text, wxOK, wxICON_WARNING);
   showAndWait(box);
 }
 
@@ -156,7 +144,7 @@ void WxControls::messageBox(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
-  MessageBox box(caption, text, wxOK | wxICON_NONE);
+  MessageBox box(caption, text, wxOK, 0);
   showAndWait(box);
 }
 
@@ -165,7 +153,7 @@ void WxControls::warningBox(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
-  MessageBox box(caption, text, wxOK | wxICON_WARNING);
+  MessageBox box(caption, text, wxOK, wxICON_WARNING);
   showAndWait(box);
 }
 
@@ -174,7 +162,7 @@ bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return false;
   }
-  MessageBox box(caption, text, wxYES_NO | wxICON_WARNING);
+  MessageBox box(caption, text, wxYES_NO, wxICON_WARNING);
   return showAndWait(box) == wxID_YES;
 }
 
