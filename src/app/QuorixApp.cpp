@@ -86,6 +86,10 @@ bool QuorixFrmApp::OnInit() {
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
   frame_->attach(*core_);
   SetTopWindow(frame_);
+  mv::Desktop& injecting = *core_->desktop;
+  mv::dropOwnInput([&injecting](const mv::InjectedInput& input) {
+    return injecting.injectedInput().claim(input, injecting.tickCount());
+  });
   if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
   // A run prints what it reached before the process ends.
   mv::exitOnLostDisplay(mv::kExitLostDisplay, [this] {
@@ -169,6 +173,7 @@ int QuorixFrmApp::OnRun() {
 
 int QuorixFrmApp::OnExit() {
   // The frame is gone: drop the core that pointed at its controls.
+  mv::dropOwnInput(nullptr);
   if (core_) core_->recordHook.uninstall_record_hook();
   core_.reset();
   return 0;

@@ -3,6 +3,7 @@
 #include "app/gtk_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -166,6 +167,69 @@ void useFixedRowHeight(void* gtkTreeView) {
   gtk_tree_view_column_set_fixed_width(column, 1);
   gtk_tree_view_column_set_expand(column, TRUE);
   gtk_tree_view_set_fixed_height_mode(view, TRUE);
+}
+
+namespace {
+
+std::function<bool(const InjectedInput&)> gIsOwnInput;
+
+// What a key or button event of the display says, for the test.
+bool readInput(const XEvent* event, InjectedInput& input) {
+  switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+      input = {InjectedKind::Key, event->xkey.keycode - 8u, event->type == KeyPress, 0, 0};
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      input = {InjectedKind::Button, event->xbutton.button, event->type == ButtonPress, event->xbutton.x_root,
+               event->xbutton.y_root};
+      break;
+    case GenericEvent: {
+      // GDK fetched the input extension's data before the filters run.
+      const XGenericEventCookie& cookie = event->xcookie;
+      if (!cookie.data) return false;
+      const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+      switch (cookie.evtype) {
+        case XI_KeyPress:
+        case XI_KeyRelease:
+          input = {InjectedKind::Key, static_cast<unsigned>(device->detail) - 8u,
+                   cookie.evtype == XI_KeyPress, 0, 0};
+          return true;
+        case XI_ButtonPress:
+        case XI_ButtonRelease:
+          input = {InjectedKind::Button, static_cast<unsigned>(device->detail),
+                   cookie.evtype == XI_ButtonPress, static_cast<int>(device->root_x),
+                   static_cast<int>(device->root_y)};
+          break;
+        default:
+          return false;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (input.code >= 4 && input.code <= 7) input.kind = InjectedKind::Wheel;
+  return true;
+}
+
+// Runs on every event of the display before GDK turns it into its own, so
+// what is dropped here reaches no window, button, list or menu of ours.
+GdkFilterReturn filterOwnInput(GdkXEvent* xevent, GdkEvent*, gpointer) {
+  InjectedInput input;
+  if (!gIsOwnInput || !readInput(static_cast<XEvent*>(xevent), input)) return GDK_FILTER_CONTINUE;
+  return gIsOwnInput(input) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+}  // namespace
+
+void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) {
+  const bool first = !gIsOwnInput;
+  gIsOwnInput = std::move(isOwn);
+  GdkDisplay* display = gdk_display_get_default();
+  if (first && gIsOwnInput && display && GDK_IS_X11_DISPLAY(display))
+    gdk_window_add_filter(nullptr, filterOwnInput, nullptr);
 }
 
 }  // namespace mv

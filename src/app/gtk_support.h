@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/injected_input.h"
+
 namespace mv {
 
 // From now on SIGINT, SIGTERM and SIGHUP call `handler` with the signal's
@@ -49,5 +51,10 @@ void measureShownEntryOnly(void* gtkComboBox);
 // Rows of one text line all have the same height: a list of 100,000 steps
 // then takes no measuring of each row when it fills or scrolls.
 void useFixedRowHeight(void* gtkTreeView);
+
+// From now on, input events reaching a window of ours that `isOwn` says
+// the program injected itself are dropped before any widget sees them: a key
+// or click a step sends never presses our own buttons. Null: none is.
+void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn);
 
 }  // namespace mv

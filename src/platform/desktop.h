@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/injected_input.h"
+
 namespace mv {
 
 // Colour as red | green << 8 | blue << 16.
@@ -221,6 +223,13 @@ class Desktop {
   // mouseEvent, typeCharacter, injectEvent) and has not released, so that
   // nothing stays held for the user once the program is gone.
   virtual void releaseHeldInput() = 0;
+
+  // --- Our own input ------------------------------------------------------
+  // Every key and button event sent by the operations above, for a while.
+  InjectedInputLog& injectedInput() { return injected_; }
+
+ protected:
+  InjectedInputLog injected_;
 };
 
 // First top-level window whose class and title equal the given ones; a null

@@ -126,7 +126,9 @@ class X11Desktop : public Desktop {
   SpareKey* spareAt(unsigned keycode);
   void bindSpare(SpareKey& spare, KeySym sym);
   void releaseIdleSpares(bool all);
-  void fakeButton(unsigned button, bool press);
+  // at: where the pointer is, as the button's window will see it.
+  void fakeButton(unsigned button, bool press, Point at);
+  Point pointerPosition();
   KeyFacts keyFacts(unsigned keycode);
 
   struct CloseDisplay {
@@ -279,6 +281,7 @@ void X11Desktop::fakeKey(unsigned keycode, bool press) {
   if (keycode < minKeycode_ || keycode > maxKeycode_) return;
   if (press) recorder_.noteOwnPress(keycode);
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  injected_.note({InjectedKind::Key, keycode - 8, press, 0, 0}, steadyMs());
   keysHeld_.set(keycode, press);
   lastKeyTime_ = steadyMs();
 }
@@ -493,8 +496,10 @@ bool X11Desktop::isNumLockOn() {
 
 // --- Mouse -------------------------------------------------------------------
 
-void X11Desktop::fakeButton(unsigned button, bool press) {
+void X11Desktop::fakeButton(unsigned button, bool press, Point at) {
   XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  const InjectedKind kind = button >= 4 && button <= 7 ? InjectedKind::Wheel : InjectedKind::Button;
+  injected_.note({kind, button, press, at.x, at.y}, steadyMs());
   if (button < buttonsHeld_.size()) buttonsHeld_.set(button, press);
 }
 
@@ -508,8 +513,9 @@ void X11Desktop::mouseEvent(std::uint32_t flags) {
                                          {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
                                          {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
   std::lock_guard lock(mutex_);
+  const Point at = pointerPosition();
   for (const Transition& t : kTransitions)
-    if (flags & t.flag) fakeButton(t.button, t.press);
+    if (flags & t.flag) fakeButton(t.button, t.press, at);
   syncKeyEvents();
 }
 
@@ -521,6 +527,10 @@ void X11Desktop::setCursorPos(int x, int y) {
 
 Point X11Desktop::cursorPos() {
   std::lock_guard lock(mutex_);
+  return pointerPosition();
+}
+
+Point X11Desktop::pointerPosition() {
   Window root, child;
   int x = 0, y = 0, wx, wy;
   unsigned mask;
@@ -600,7 +610,7 @@ void X11Desktop::injectEvent(const EVENTMSG& event) {
   auto moveThere = [&] { XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime); };
   auto click = [&](unsigned button, bool press) {
     moveThere();
-    fakeButton(button, press);
+    fakeButton(button, press, {x, y});
   };
   unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
   if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
@@ -631,7 +641,7 @@ void X11Desktop::injectEvent(const EVENTMSG& event) {
       unsigned button = delta > 0 ? 4 : 5;
       moveThere();
       for (int n = 0; n < std::max(1, std::abs(delta / 120)); ++n)
-        fakeButton(button, true), fakeButton(button, false);
+        fakeButton(button, true, {x, y}), fakeButton(button, false, {x, y});
       break;
     }
     case WM_KEYDOWN:
@@ -652,8 +662,9 @@ void X11Desktop::releaseHeldInput() {
   std::lock_guard lock(mutex_);
   for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
     if (keysHeld_.test(kc)) fakeKey(kc, false);
+  const Point at = pointerPosition();
   for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
-    if (buttonsHeld_.test(button)) fakeButton(button, false);
+    if (buttonsHeld_.test(button)) fakeButton(button, false, at);
   spareOfVk_.fill(0);
   for (SpareKey& spare : spares_) spare.held = false;
   syncKeyEvents();

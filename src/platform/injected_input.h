@@ -1,0 +1,48 @@
+// The input this program injected lately, kept so that its own windows can
+// tell the injected events that reach them from the user's: a key or click a
+// step sends lands in our window when it has the focus or lies under the
+// point, and must not press our buttons. Every call is for the GUI thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace mv {
+
+enum class InjectedKind { Key, Button, Wheel };
+
+// code: a key's evdev code (the X keycode - 8), a button's number (1 left,
+// 2 middle, 3 right); not compared for the wheel. x, y: the pointer's place
+// on the screen for buttons and the wheel.
+struct InjectedInput {
+  InjectedKind kind = InjectedKind::Key;
+  unsigned code = 0;
+  bool press = false;
+  int x = 0;
+  int y = 0;
+};
+
+class InjectedInputLog {
+ public:
+  // An event injected now (`nowMs`: the desktop's tick count).
+  void note(const InjectedInput& input, std::uint32_t nowMs);
+  // Whether an event a window of ours received is one injected within the
+  // last kMaxAgeMs and not yet claimed: the first such is claimed.
+  bool claim(const InjectedInput& input, std::uint32_t nowMs);
+
+  // Long enough for a window busy with a step to read its events; short, so
+  // that an event that went to another window is soon forgotten.
+  static constexpr std::uint32_t kMaxAgeMs = 1000;
+  static constexpr std::size_t kMaxEntries = 256;
+
+ private:
+  struct Entry {
+    InjectedInput input;
+    std::uint32_t time;
+  };
+  void forgetOld(std::uint32_t nowMs);
+  std::deque<Entry> entries_;
+};
+
+}  // namespace mv
