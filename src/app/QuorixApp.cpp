@@ -84,6 +84,7 @@ bool QuorixFrmApp::OnInit() {
   frame_ = new QuorixFrm(nullptr, programPath.data());
   frame_->SetIcon(mv::windowIcon());
   core_ = std::make_unique<mv::AppCore>(*frame_, std::move(desktop), commandLine_.batch);
+  core_->askBeforeLosingWork = !commandLine_.batch && !commandLine_.run;
   frame_->attach(*core_);
   SetTopWindow(frame_);
   mv::Desktop& injecting = *core_->desktop;
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
     if (!readStartupScript(parsedCommandLine.file, startupScript, error)) {
       std::fprintf(stderr, "macrovane: %s\n", error.c_str());
       return mv::kExitCannotStart;
+    }
+    // Nothing to run is a run that cannot finish: say so rather than print "|".
+    if (parsedCommandLine.run && startupScript.empty()) {
+      std::fprintf(stderr, "macrovane: %s: the script is empty\n",
+                   parsedCommandLine.file == "-" ? "standard input" : parsedCommandLine.file.c_str());
+      return mv::kExitStopped;
     }
   }
   // The record thread uses Xlib beside GTK.

@@ -402,6 +402,7 @@ void QuorixFrm::OnClose(wxCloseEvent&) {
     CallAfter([this] { Close(true); });
     return;
   }
+  if (!core_->mayLoseScript()) return;
   core_->playback.endPlayback();
   core_->recordHook.uninstall_record_hook();
   Destroy();
@@ -440,11 +441,14 @@ void QuorixFrm::WxButton8Click(wxCommandEvent&) { core_->editor.moveUp(); }
 void QuorixFrm::WxButton9Click(wxCommandEvent&) { core_->editor.moveDown(); }
 // A new or opened script ends a playback of the old one.
 void QuorixFrm::WxstaticClick(wxCommandEvent&) {
+  if (!core_->mayLoseScript()) return;
   core_->playback.endPlayback();
   core_->editor.newScript();
+  core_->files.markSaved();
 }
 
 void QuorixFrm::Mnuopen1004Click(wxCommandEvent&) {
+  if (!core_->mayLoseScript()) return;
   core_->playback.endPlayback();
   core_->files.open();
 }

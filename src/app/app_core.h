@@ -36,6 +36,12 @@ struct AppCore {
     interpreter.setPlayback(&playback);
     interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
     desktop->setStopKeyHandler([this] { state.recording.stopKeyPressed = true; });
+    controls.setErrorPlace([this] { return stepPlace(); });
+    files.markSaved();
+    interpreter.sendKeys().setWindowNotFound([this](const std::string& title) {
+      controls.warn("{APPACTIVATE " + title + "} found no window titled \"" + title + "\"" +
+                    (stepPlace().empty() ? std::string() : " (at " + stepPlace() + ")"));
+    });
   }
 
   std::unique_ptr<Desktop> desktop;
@@ -49,6 +55,18 @@ struct AppCore {
   WxPlaybackScheduler playbackTimer;
   RecordHook recordHook;
   EventPlayback playback;
+  // "line N: text" of the step running now (N from 1), empty between steps.
+  std::string stepPlace() {
+    const int line = state.run.stepLine;
+    if (line < 0 || line >= controls.scriptList().count()) return {};
+    return "line " + std::to_string(line + 1) + ": " + controls.scriptList().item(line);
+  }
+
+  // Close, New and Open ask before unsaved changes are lost; --run and
+  // --batch never wait for a user.
+  bool askBeforeLosingWork = true;
+  bool mayLoseScript() { return !askBeforeLosingWork || files.saveChangesFirst(); }
+
   // Runs after every tick and chain continuation (the --run mode watches it).
   std::function<void()> onTurnEnd;
 };

@@ -132,7 +132,9 @@ void WxControls::cancelOpenBoxes() {
 void WxControls::errorBox(const std::string& text) {
   ++errorBoxes_;
   if (batch_) {
-    std::fprintf(stderr, "Error: %s\n", text.c_str());
+    const std::string place = errorPlace_ ? errorPlace_() : std::string();
+    std::fprintf(stderr, "Error: %s%s%s%s\n", text.c_str(), place.empty() ? "" : " (at ", place.c_str(),
+                 place.empty() ? "" : ")");
     return;
   }
   MessageBox box("Error", text, wxOK, wxICON_WARNING);
@@ -157,6 +159,10 @@ void WxControls::warningBox(const std::string& caption, const std::string& text)
   showAndWait(box);
 }
 
+void WxControls::warn(const std::string& text) {
+  if (batch_) std::fprintf(stderr, "Warning: %s\n", text.c_str());
+}
+
 bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
   if (batch_) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -164,6 +170,16 @@ bool WxControls::askYesNo(const std::string& caption, const std::string& text) {
   }
   MessageBox box(caption, text, wxYES_NO, wxICON_WARNING);
   return showAndWait(box) == wxID_YES;
+}
+
+Answer WxControls::askYesNoCancel(const std::string& caption, const std::string& text) {
+  if (batch_) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return Answer::Cancel;
+  }
+  MessageBox box(caption, text, wxYES_NO | wxCANCEL, wxICON_WARNING);
+  const int id = showAndWait(box);
+  return id == wxID_YES ? Answer::Yes : id == wxID_NO ? Answer::No : Answer::Cancel;
 }
 
 std::optional<std::string> WxControls::askText(TextDialog dialog, const std::string& initial) {

@@ -56,6 +56,7 @@ class WxControls : public Controls {
   void messageBox(const std::string& caption, const std::string& text) override;
   void warningBox(const std::string& caption, const std::string& text) override;
   bool askYesNo(const std::string& caption, const std::string& text) override;
+  Answer askYesNoCancel(const std::string& caption, const std::string& text) override;
   std::optional<std::string> askText(TextDialog dialog, const std::string& initial) override;
   std::optional<std::string> chooseFile(FileDialog dialog) override;
   std::string readClipboardText() override;
@@ -63,6 +64,12 @@ class WxControls : public Controls {
   void requestChainContinuation() override;
   void pumpUserInput() override;
   bool hasKeyboardFocus() const override;
+
+  // In batch mode, where a printed error happened ("line 3: foo(1)"), or
+  // empty outside a step.
+  void setErrorPlace(std::function<std::string()> place) { errorPlace_ = std::move(place); }
+  // In batch mode, a warning line on standard error; nothing otherwise.
+  void warn(const std::string& text);
 
   // Error boxes shown so far: a run that showed one was stopped, even when
   // its last line then completed as "Finished".
@@ -83,6 +90,7 @@ class WxControls : public Controls {
   int showAndWait(wxDialog& box);
 
   std::vector<wxDialog*> openBoxes_;
+  std::function<std::string()> errorPlace_;
   int errorBoxes_ = 0;
   // Continues a Fast play chain once the event loop has had its turn.
   std::unique_ptr<wxTimer> chainTimer_;

@@ -18,7 +18,10 @@ std::string colourText(COLORREF c) {
 
 }  // namespace
 
+// While recording, the status line says so: recording arms the capture too
+// (Insert still captures), but its prompt would hide that it is on.
 void CaptureAssistant::prompt() {
+  if (state_.recording.recording) return;
   CaptureState& capture = state_.capture;
   std::string text;
   if (capture.waitpixels != 0) {

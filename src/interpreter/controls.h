@@ -27,6 +27,7 @@ class ListControl {
 };
 
 enum class FileDialog { Open, Save };
+enum class Answer { Yes, No, Cancel };
 enum class TextDialog {
   Value,     // WxTextEntryDialog1
   NotFound,  // WxTextEntryDialog2
@@ -61,6 +62,8 @@ class Controls {
   // A box with the given caption and a warning icon.
   virtual void warningBox(const std::string& caption, const std::string& text) = 0;
   virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
+  // A Yes / No / Cancel question; Cancel when the box is closed.
+  virtual Answer askYesNoCancel(const std::string& caption, const std::string& text) = 0;
   // Text entry dialog; nullopt when cancelled.
   virtual std::optional<std::string> askText(TextDialog dialog, const std::string& initial) = 0;
   // File dialog; nullopt when not confirmed.

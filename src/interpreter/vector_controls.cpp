@@ -54,6 +54,14 @@ bool VectorControls::askYesNo(const std::string& caption, const std::string& tex
   return answer;
 }
 
+Answer VectorControls::askYesNoCancel(const std::string& caption, const std::string& text) {
+  messageBox(caption, text);
+  if (yesNoCancelAnswers.empty()) return Answer::Cancel;
+  Answer answer = yesNoCancelAnswers.front();
+  yesNoCancelAnswers.pop_front();
+  return answer;
+}
+
 std::optional<std::string> VectorControls::askText(TextDialog, const std::string&) {
   if (onTextDialog) onTextDialog();
   if (textAnswers.empty()) return std::nullopt;

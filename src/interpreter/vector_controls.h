@@ -55,6 +55,7 @@ class VectorControls : public Controls {
   std::vector<std::string> boxes;
   // Scripted answers, taken from the front; when empty: No, Cancel.
   std::deque<bool> yesNoAnswers;
+  std::deque<Answer> yesNoCancelAnswers;
   std::deque<std::optional<std::string>> textAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
   // Runs when the editor's text is set, as the text-changed event does.
@@ -91,6 +92,7 @@ class VectorControls : public Controls {
   void messageBox(const std::string& caption, const std::string& text) override;
   void warningBox(const std::string& caption, const std::string& text) override { messageBox(caption, text); }
   bool askYesNo(const std::string& caption, const std::string& text) override;
+  Answer askYesNoCancel(const std::string& caption, const std::string& text) override;
   std::optional<std::string> askText(TextDialog dialog, const std::string& initial) override;
   std::optional<std::string> chooseFile(FileDialog dialog) override;
   std::string readClipboardText() override { return clipboard; }

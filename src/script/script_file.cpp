@@ -16,6 +16,8 @@ std::string describeError(const char* what, const std::string& path, int err) {
 }  // namespace
 
 std::vector<std::string> parseScriptText(std::string_view text) {
+  // Editors may start a UTF-8 file with a byte-order mark: it is no text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -80,24 +82,60 @@ void ScriptFiles::showLines(const std::vector<std::string>& lines) {
   state_.run.nextLineChosenByEdit();
   script.select(script.count() > 0 ? 0 : -1);
   controls_.setEditorText("");
+  saved_ = lines;
 }
 
-void ScriptFiles::save() {
+bool ScriptFiles::save() {
   WriteBackHold hold(state_);
   std::optional<std::string> path = controls_.chooseFile(FileDialog::Save);
-  if (path) savePath(*path);
+  return path && savePath(*path);
+}
+
+std::vector<std::string> ScriptFiles::currentLines() const {
+  const ListControl& script = controls_.scriptList();
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(script.count()));
+  for (int i = 0; i < script.count(); ++i) lines.push_back(script.item(i));
+  return lines;
 }
 
 bool ScriptFiles::savePath(const std::string& path) {
   WriteBackHold hold(state_);
-  ListControl& script = controls_.scriptList();
-  std::vector<std::string> lines;
-  for (int i = 0; i < script.count(); ++i) lines.push_back(script.item(i));
+  std::vector<std::string> lines = currentLines();
   std::string error;
   bool ok = writeScriptFile(path, lines, error);
-  if (!ok) controls_.errorBox(error);
+  if (ok)
+    saved_ = std::move(lines);
+  else
+    controls_.errorBox(error);
   controls_.setEditorText("");
   return ok;
+}
+
+void ScriptFiles::markSaved() { saved_ = currentLines(); }
+
+// Compared with what was saved rather than tracked edit by edit: a change
+// made and undone by hand loses nothing.
+bool ScriptFiles::hasUnsavedChanges() const {
+  const ListControl& script = controls_.scriptList();
+  if (static_cast<std::size_t>(script.count()) != saved_.size()) return true;
+  for (int i = 0; i < script.count(); ++i)
+    if (script.item(i) != saved_[static_cast<std::size_t>(i)]) return true;
+  return false;
+}
+
+bool ScriptFiles::saveChangesFirst() {
+  if (!hasUnsavedChanges()) return true;
+  switch (
+      controls_.askYesNoCancel("Macrovane", "The script has changes that are not saved. Save them first?")) {
+    case Answer::Yes:
+      return save();
+    case Answer::No:
+      return true;
+    case Answer::Cancel:
+      break;
+  }
+  return false;
 }
 
 }  // namespace mv

@@ -25,16 +25,27 @@ class ScriptFiles {
   ScriptFiles(ProgramState& state, Controls& controls) : state_(state), controls_(controls) {}
 
   void open();  // asks for a file, then openPath
-  void save();  // asks for a file, then savePath
+  bool save();  // asks for a file, then savePath; true once saved
   // Replaces the script list with the file's lines; an error box on failure.
   bool openPath(const std::string& path);
   // Replaces the script list with lines already read (standard input).
   void showLines(const std::vector<std::string>& lines);
   bool savePath(const std::string& path);
 
+  // The script as last opened, saved or begun anew, which Close, New and
+  // Open ask before losing.
+  void markSaved();
+  bool hasUnsavedChanges() const;
+  // Asks whether to save unsaved changes first. True when the caller may go
+  // on: nothing unsaved, saved now, or No; false on Cancel or no save.
+  bool saveChangesFirst();
+
  private:
+  std::vector<std::string> currentLines() const;
+
   ProgramState& state_;
   Controls& controls_;
+  std::vector<std::string> saved_;
 };
 
 }  // namespace mv

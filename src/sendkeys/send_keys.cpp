@@ -151,7 +151,7 @@ void CSendKeys::sendDelayToken(std::string_view token) {
 // An empty title would pick an arbitrary untitled window: it activates none.
 void CSendKeys::sendAppActivateToken(std::string_view token) {
   const std::string title(afterSeparator(token, kAppActivate.size()));
-  if (!title.empty()) AppActivate(title.c_str(), nullptr);
+  if (!title.empty() && !AppActivate(title.c_str(), nullptr) && windowNotFound_) windowNotFound_(title);
 }
 
 void CSendKeys::sendKeyNameToken(std::string_view token) {

@@ -58,6 +58,9 @@ class CSendKeys {
   // user input waiting for it (the owner of the window supplies it). When it
   // answers false the typing ends before the next key, nothing left held.
   void setMessagePump(std::function<bool()> pump) { messagePump_ = std::move(pump); }
+  // Told the title of an {APPACTIVATE title} that found no window; the keys
+  // go on to whichever window has the focus.
+  void setWindowNotFound(std::function<void(const std::string&)> told) { windowNotFound_ = std::move(told); }
   // Whether the last SendKeys call ended early because the pump said so.
   bool interrupted() const { return interrupted_; }
 
@@ -113,6 +116,7 @@ class CSendKeys {
 
   Desktop& desktop_;
   std::function<bool()> messagePump_;
+  std::function<void(const std::string&)> windowNotFound_;
   bool interrupted_ = false;
   bool pumpKeyMessages = false;
   bool groupOpen = false;

@@ -37,6 +37,12 @@ TEST_F(CaptureAssistantTest, PromptFollowsTheArmedCapture) {
   state.capture.waitpixels = 1;
   capture.prompt();
   EXPECT_EQ(controls.statusText, "Press insert to capture bottem right of square 512 384");
+
+  controls.statusText = "Recording - Press Pause/Break to Stop Recording";
+  state.recording.recording = true;
+  capture.prompt();
+  EXPECT_EQ(controls.statusText, "Recording - Press Pause/Break to Stop Recording")
+      << "recording shows it is on";
 }
 
 TEST_F(CaptureAssistantTest, PointCapturesRewriteTheStepOnEveryPress) {

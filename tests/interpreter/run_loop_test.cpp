@@ -106,10 +106,14 @@ TEST_F(RunLoopTest, AfterResetHookAddsItsVariablesOnEveryRunBeforeTheFirstStep) 
 
 TEST_F(RunLoopTest, SplitsNameAndArgumentsDroppingTheLastCharacter) {
   state.run.running = true;
-  setScript({":start", "rec(500)", "rec(500", "rec(", "rec(a(b))", ":end"}, 0);
+  // Blanks after a closing ")" (hand editing) are not arguments; others are.
+  setScript(
+      {":start", "rec(500)", "rec(500", "rec(", "rec(a(b))", "rec(1)  \t", "rec(1 ", "rec( 2 ) )", ":end"},
+      0);
   controls.fastPlayChecked = false;
-  for (int i = 0; i < 4; ++i) interpreter.tick();
-  EXPECT_EQ(executed, (std::vector<std::string>{"rec(500)", "rec(50)", "rec()", "rec(a(b))"}));
+  for (int i = 0; i < 7; ++i) interpreter.tick();
+  EXPECT_EQ(executed, (std::vector<std::string>{"rec(500)", "rec(50)", "rec()", "rec(a(b))", "rec(1)",
+                                                "rec(1)", "rec( 2 ) )"}));
 }
 
 TEST_F(RunLoopTest, UnrecognizedCommands) {

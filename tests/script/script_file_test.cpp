@@ -54,6 +54,10 @@ TEST(ScriptTextTest, AnyLineEndReadsTheSameAndBlankLinesVanish) {
   }
   EXPECT_EQ(parseScriptText("  \n\t x \r\n"), (std::vector<std::string>{"  ", "\t x "}));
   EXPECT_TRUE(parseScriptText("").empty());
+  // A byte-order mark is no part of the first line; elsewhere it is text.
+  EXPECT_EQ(parseScriptText("\xEF\xBB\xBF:start\r\n\xEF\xBB\xBFx\r\n"),
+            (std::vector<std::string>{":start", "\xEF\xBB\xBFx"}));
+  EXPECT_TRUE(parseScriptText("\xEF\xBB\xBF").empty());
 }
 
 TEST(ScriptTextTest, WritesCrLfAfterEveryLine) {
@@ -79,6 +83,33 @@ TEST_F(ScriptFileTest, SaveThenOpenKeepsEveryByte) {
   EXPECT_EQ(selection(), 0);
   EXPECT_EQ(controls.editor, "");
   EXPECT_TRUE(state.canUpdate);
+}
+
+TEST_F(ScriptFileTest, UnsavedChangesAreAskedAboutAndAnswersKept) {
+  files.markSaved();
+  EXPECT_TRUE(files.saveChangesFirst()) << "nothing to lose: nothing asked";
+  EXPECT_TRUE(controls.boxes.empty());
+
+  setScript({":start", "a(1)", ":end"});
+  EXPECT_FALSE(files.saveChangesFirst()) << "no answer: Cancel";
+  controls.yesNoCancelAnswers = {Answer::No};
+  EXPECT_TRUE(files.saveChangesFirst());
+  controls.yesNoCancelAnswers = {Answer::Yes};  // then the save dialog is cancelled
+  EXPECT_FALSE(files.saveChangesFirst());
+  controls.yesNoCancelAnswers = {Answer::Yes};
+  controls.fileAnswers.push_back((dir / "kept.txt").string());
+  EXPECT_TRUE(files.saveChangesFirst());
+  EXPECT_EQ(readBytes(dir / "kept.txt"), ":start\r\na(1)\r\n:end\r\n");
+  EXPECT_FALSE(files.hasUnsavedChanges());
+  EXPECT_EQ(controls.boxes.size(), 4u);
+
+  // A change undone by hand loses nothing; an opened file is what is saved.
+  setScript({":start", "a(2)", ":end"});
+  setScript({":start", "a(1)", ":end"});
+  EXPECT_FALSE(files.hasUnsavedChanges());
+  writeBytes(dir / "other.txt", "b(1)\n");
+  ASSERT_TRUE(files.openPath((dir / "other.txt").string()));
+  EXPECT_FALSE(files.hasUnsavedChanges());
 }
 
 TEST_F(ScriptFileTest, StartupScriptIsFourteenBytes) {
