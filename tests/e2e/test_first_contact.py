@@ -121,6 +121,73 @@ def editor_text(pid):
     return wait_for(lambda: text() == "Dear Bob,\n" and text(), timeout=5) or text()
 
 
+class NoLostWork(E2ETest):
+    window_manager = True
+
+    def exit_by_menu(self, w):
+        click_at(self.server, w.find_in_app(lambda n: n.getRoleName() == "menu" and n.name == "File"))
+        click_at(self.server, wait_for(lambda: w.find_in_app(
+            lambda n: n.getRoleName() == "menu item" and n.name == "Exit" and
+            n.getState().contains(w.pyatspi.STATE_SHOWING))))
+
+    def question_button(self, w, label):
+        for i in range(w.app.childCount):
+            top = w.app.getChildAtIndex(i)
+            if top is None or not top.getState().contains(w.pyatspi.STATE_SHOWING):
+                continue
+            if w._find(top, lambda n: n.getRoleName() == "push button" and n.name == "Run"):
+                continue  # the main window
+            return w._find(top, lambda n: n.getRoleName() == "push button" and n.name == label)
+        return None
+
+    def test_exit_with_unsaved_changes_asks_first(self):
+        w = self.window()
+        w.choose("var")
+        w.press("Insert Command")
+        self.assertTrue(wait_for(lambda: "var()" in w.list_items(0)), w.list_items(0))
+        self.exit_by_menu(w)
+        cancel = wait_for(lambda: self.question_button(w, "Cancel"))
+        self.assertTrue(cancel, "no question")
+        click_at(self.server, cancel)
+        time.sleep(0.5)
+        self.assertIsNone(w.proc.poll(), "closed although cancelled")
+        self.exit_by_menu(w)
+        click_at(self.server, wait_for(lambda: self.question_button(w, "No")))
+        self.assertEqual(w.proc.wait(timeout=10), 0)
+
+    def test_recording_shows_it_is_on(self):
+        w = self.window()
+        w.press("Start/Stop record Macro")
+        time.sleep(0.5)  # several ticks, each of which showed the capture prompt before
+        self.assertEqual(w.status(), "Recording - Press Pause/Break to Stop Recording")
+        w.press("Start/Stop record Macro")
+        self.assertTrue(wait_for(lambda: w.status() == "Recording stoped"), w.status())
+
+
+class HandEditedFilesAndBatchErrors(E2ETest):
+    def test_a_byte_order_mark_and_blanks_after_the_parenthesis_are_no_text(self):
+        path = self.script("bom.txt", b"\xEF\xBB\xBF:start\r\nvar(a=1)  \r\nsetvar(a=a+1)\t\r\n:end\r\n")
+        code, out, err = run_batch(self.server, "--run", path)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.decode().splitlines()[2:], ["a=2"])
+
+    def test_an_empty_script_says_so(self):
+        code, out, err = run_batch(self.server, "--run", self.script("empty.txt", b""))
+        self.assertEqual(code, 1)
+        self.assertIn(b"the script is empty", err)
+
+    def test_errors_name_their_line_and_a_missing_window_is_named(self):
+        path = self.script("bad.txt", b":start\r\nsendkeys({APPACTIVATE No Such Window})\r\nvar(a=1)\r\n"
+                                      b"frob(1)\r\n:end\r\n")
+        code, out, err = run_batch(self.server, "--run", path)
+        self.assertEqual(code, 1)
+        lines = err.decode().splitlines()
+        self.assertIn('Warning: {APPACTIVATE No Such Window} found no window titled "No Such Window" '
+                      '(at line 2: sendkeys({APPACTIVATE No Such Window}))', lines)
+        self.assertIn("Error: Unrecognized Command - frob (at line 4: frob(1))", lines)
+        self.assertEqual(out.decode().splitlines()[0], "Stoped at Step:3")
+
+
 class HelpBoxes(E2ETest):
     window_manager = True
 
