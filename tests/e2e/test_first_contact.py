@@ -33,14 +33,14 @@ class OwnInputBare(E2ETest):
         time.sleep(1.0)
         self.assertEqual(w.status(), "Finished")
 
-    def test_a_click_the_run_sends_onto_its_own_script_list_selects_nothing(self):
-        path = self.script("click.txt", b":start\r\nclick({MOUSE ~x~ ~y~}{LEFTMOUSEDOWN}{LEFTMOUSEUP})\r\n"
-                                        b"var(after=1)\r\n:end\r\n")
-        # Where ":end" stands in the list, as a --run window will show it.
+    def test_a_click_the_run_sends_onto_its_own_stop_button_does_not_stop_it(self):
+        path = self.script("click.txt", b":start\r\nsendkeys({MOUSE ~x~ ~y~}{LEFTMOUSEDOWN}{LEFTMOUSEUP})\r\n"
+                                        b"delay(500)\r\nvar(after=1)\r\n:end\r\n")
+        # Where Stop stands, as a --run window will show it.
         w = self.window(path)
-        ext = w.list_cell(":end").queryComponent().getExtents(0)
+        ext = w.button("Stop").queryComponent().getExtents(0)
         w.close()
-        code, out, err = run_batch(self.server, "--run", path, "--var", "x=%d" % (ext.x + 10),
+        code, out, err = run_batch(self.server, "--run", path, "--var", "x=%d" % (ext.x + ext.width // 2),
                                    "--var", "y=%d" % (ext.y + ext.height // 2), timeout=60)
         self.assertEqual(code, 0, err)
         self.assertIn("after=1", out.decode().splitlines())
