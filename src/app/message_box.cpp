@@ -1,16 +1,18 @@
 // A message box built by hand: wx's own cannot scroll, and shows an icon
-// even where none is asked for.
+// even where none is asked for. Laid out by position rather than by sizers,
+// whose inline code would add to the symbols the program exports.
 #include "app/message_box.h"
 
 #include <wx/artprov.h>
+#include <wx/button.h>
 #include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
-#include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/text_bytes.h"
 
@@ -19,6 +21,7 @@ namespace mv {
 namespace {
 
 constexpr int kMargin = 10;
+constexpr int kButtonGap = 6;
 // Room kept on the screen for the window manager's frame around the box.
 constexpr int kFrameAllowance = 48;
 
@@ -29,42 +32,63 @@ wxRect usableArea() {
   return display.GetClientArea();
 }
 
+std::vector<wxWindowID> buttonIds(long buttons) {
+  if (buttons & wxYES_NO) {
+    std::vector<wxWindowID> ids = {wxID_YES, wxID_NO};
+    if (buttons & wxCANCEL) ids.push_back(wxID_CANCEL);
+    return ids;
+  }
+  return {wxID_OK};
+}
+
 }  // namespace
 
 MessageBox::MessageBox(const std::string& caption, const std::string& text, long buttons, long icon)
     : wxDialog(nullptr, wxID_ANY, toWx(caption), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP) {
-  auto* body = new wxBoxSizer(wxHORIZONTAL);
-  int iconWidth = 0;
+  int textLeft = kMargin, iconHeight = 0;
   if (icon) {
-    auto* bitmap = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(icon));
-    body->Add(bitmap, 0, wxALL, kMargin);
-    iconWidth = bitmap->GetBestSize().x + 2 * kMargin;
+    auto* bitmap = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(icon),
+                                      wxPoint(kMargin, kMargin));
+    textLeft += bitmap->GetBestSize().x + kMargin;
+    iconHeight = bitmap->GetBestSize().y;
   }
 
-  wxSizer* buttonRow = CreateSeparatedButtonSizer(buttons);
-  const wxRect area = usableArea();
-  const int maxTextWidth = std::max(100, area.width - kFrameAllowance - iconWidth - 2 * kMargin);
-  const int maxTextHeight =
-      std::max(60, area.height - kFrameAllowance - buttonRow->GetMinSize().y - 3 * kMargin);
+  std::vector<wxButton*> row;
+  int rowWidth = 0, rowHeight = 0;
+  for (wxWindowID id : buttonIds(buttons)) {
+    row.push_back(new wxButton(this, id));
+    const wxSize size = row.back()->GetBestSize();
+    rowWidth += (row.size() > 1 ? kButtonGap : 0) + size.x;
+    rowHeight = std::max(rowHeight, size.y);
+  }
+  row.front()->SetDefault();
+  SetEscapeId(buttons & wxCANCEL ? wxID_CANCEL : row.back()->GetId());
 
-  auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
-  auto* label = new wxStaticText(scroller, wxID_ANY, toWx(text));
+  const wxRect area = usableArea();
+  const int maxTextWidth = std::max(100, area.width - kFrameAllowance - textLeft - kMargin);
+  const int maxTextHeight = std::max(60, area.height - kFrameAllowance - rowHeight - 3 * kMargin);
+  auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxPoint(textLeft, kMargin), wxDefaultSize, wxVSCROLL);
+  auto* label = new wxStaticText(scroller, wxID_ANY, toWx(text), wxPoint(0, 0));
   label->Wrap(maxTextWidth);
   const wxSize textSize = label->GetBestSize();
-  auto* inner = new wxBoxSizer(wxVERTICAL);
-  inner->Add(label);
-  scroller->SetSizer(inner);
+  label->SetSize(textSize);
+  scroller->SetVirtualSize(textSize);
   scroller->SetScrollRate(0, 10);
   const bool scrolls = textSize.y > maxTextHeight;
-  const int scrollbar = scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller) : 0;
-  scroller->SetMinSize(wxSize(textSize.x + std::max(scrollbar, 0), std::min(textSize.y, maxTextHeight)));
-  body->Add(scroller, 1, wxEXPAND | wxALL, kMargin);
+  const int scrollbar = scrolls ? std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller)) : 0;
+  const wxSize shown(textSize.x + scrollbar, std::min(textSize.y, maxTextHeight));
+  scroller->SetSize(shown);
 
-  auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(body, 1, wxEXPAND);
-  top->Add(buttonRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
-  SetSizerAndFit(top);
+  const int width = std::max(textLeft + shown.x, rowWidth) + kMargin;
+  const int rowTop = kMargin + std::max(shown.y, iconHeight) + kMargin;
+  int x = width - kMargin - rowWidth;
+  for (wxButton* b : row) {
+    const wxSize size = b->GetBestSize();
+    b->SetSize(x, rowTop, size.x, rowHeight);
+    x += size.x + kButtonGap;
+  }
+  SetClientSize(width, rowTop + rowHeight + kMargin);
   CentreOnScreen();
 }
 

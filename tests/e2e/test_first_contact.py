@@ -161,7 +161,8 @@ class NoLostWork(E2ETest):
         time.sleep(0.5)  # several ticks, each of which showed the capture prompt before
         self.assertEqual(w.status(), "Recording - Press Pause/Break to Stop Recording")
         w.press("Start/Stop record Macro")
-        self.assertTrue(wait_for(lambda: w.status() == "Recording stoped"), w.status())
+        # "Recording stoped", then the capture prompt it leaves armed.
+        self.assertTrue(wait_for(lambda: not w.status().startswith("Recording -")), w.status())
 
 
 class HandEditedFilesAndBatchErrors(E2ETest):

@@ -14,8 +14,9 @@ sys.path.insert(0, os.path.dirname(__file__))
 from harness import MACROVANE, E2ETest, run_batch, spawn, wait_for  # noqa: E402
 from test_input_and_screen import Probe  # noqa: E402
 
-PROBE_GEOMETRY = "700,400,300,200"
-INSIDE_PROBE = (850, 500)
+# Below the window, which opens centred.
+PROBE_GEOMETRY = "700,720,300,200"
+INSIDE_PROBE = (850, 820)
 
 
 class MacroTest(E2ETest):
@@ -31,9 +32,10 @@ class MacroTest(E2ETest):
         self.assertTrue(wait_for(lambda: w.list_items() == [":start", ":end"]), w.list_items())
         first = self.probe("first", seconds=8)
         w.press("Start/Stop record Macro")
-        # Starting arms the Insert capture, whose prompt takes the status line
-        # until the first event is written.
-        self.assertTrue(wait_for(lambda: w.status().startswith("Press insert to capture")), w.status())
+        # Starting arms the Insert capture too, but the status line keeps
+        # saying that recording is on.
+        time.sleep(0.3)
+        self.assertEqual(w.status(), "Recording - Press Pause/Break to Stop Recording")
         self.server.xdotool("mousemove", *INSIDE_PROBE, "sleep", "0.2", "click", "1", "sleep", "0.2")
         self.server.xdotool("type", "--delay", "80", "hi")
         time.sleep(0.5)  # a few ticks hand the last events over

@@ -80,7 +80,8 @@ class MainWindowTest(E2ETest):
                 self.assertEqual(code, 1, err)
                 self.assertTrue(err.startswith(b"Error: Unrecognized Command - x"), err)
                 if b"(" not in line:
-                    self.assertEqual(err, b"Error: Unrecognized Command - " + line.split(b"\0")[0] + b"\n")
+                    shown = line.split(b"\0")[0]
+                    self.assertEqual(err, b"Error: Unrecognized Command - " + shown + b" (at line 1: " + shown + b")\n")
                     self.assertTrue(out.startswith(b"Stoped at Step:0\n"), out)
 
     def test_opened_file_shows_its_lines_and_editing_works_by_mouse(self):

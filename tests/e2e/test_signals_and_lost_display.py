@@ -30,12 +30,13 @@ class SignalTest(E2ETest):
 
     def test_a_signal_mid_typing_stops_the_run_and_leaves_nothing_held(self):
         # The button stays down from the step before, as a drag would hold it.
-        script = self.script("shifted.txt", b":start\nvar(before=1)\nclick({MOUSE 750 550}{LEFTMOUSEDOWN})\n"
+        # The probe lies below the window, which opens centred.
+        script = self.script("shifted.txt", b":start\nvar(before=1)\nclick({MOUSE 750 770}{LEFTMOUSEDOWN})\n"
                              b"sendkeys(+({DELAY=400}abcdefghij))\nvar(after=1)\n:end\n")
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 title = "probe-" + sig.name
-                probe = Probe(self.server, "--title", title, "--geometry", "700,500,400,200", seconds=14)
+                probe = Probe(self.server, "--title", title, "--geometry", "700,720,400,200", seconds=14)
                 self.addCleanup(probe.kill)
                 self.server.xdotool("search", "--sync", "--name", "^%s$" % title, "windowactivate", "--sync")
                 proc = spawn([MACROVANE, "--run", script, "--batch"], env=self.server.env(),
