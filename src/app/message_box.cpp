@@ -48,8 +48,8 @@ MessageBox::MessageBox(const std::string& caption, const std::string& text, long
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP) {
   int textLeft = kMargin, iconHeight = 0;
   if (icon) {
-    auto* bitmap = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(icon),
-                                      wxPoint(kMargin, kMargin));
+    auto* bitmap =
+        new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetMessageBoxIcon(icon), wxPoint(kMargin, kMargin));
     textLeft += bitmap->GetBestSize().x + kMargin;
     iconHeight = bitmap->GetBestSize().y;
   }
