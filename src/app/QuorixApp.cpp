@@ -1,7 +1,6 @@
 // Start-up and shut-down, and the program's entry point.
 #include "app/QuorixApp.h"
 
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +16,7 @@
 #include "app/assert_report.h"
 #include "app/gtk_support.h"
 #include "files/whole_file.h"
-#include "platform/x11/x11_desktop.h"
-#include "platform/x11/x11_display_loss.h"
+#include "platform/backends/desktop_backends.h"
 #include "script/script_file.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuorixFrmApp);
@@ -33,8 +31,8 @@ mv::CommandLine parsedCommandLine;
 std::vector<std::string> startupScript;  // the lines of FILE
 int startupExitCode = -1;
 int endingSignal = 0;  // the process ends as this signal would, once wx is down
-// The connection main opened to check the display, handed to the desktop.
-Display* checkedDisplay = nullptr;
+// The backend main prepared before the toolkit started.
+std::unique_ptr<mv::DesktopBackend> desktopBackend;
 
 // The script of FILE ("-": standard input) as Open reads it; read once, before
 // the toolkit starts, so a bad file is reported without a window.
@@ -49,33 +47,15 @@ bool readStartupScript(const std::string& file, std::vector<std::string>& lines,
   return true;
 }
 
-// Checked before the toolkit starts, so the user reads our words, not GTK's.
-// The connection stays open, and becomes the desktop's: an X server that saw
-// its last client leave resets, and would refuse GTK's connection meanwhile.
-Display* openDisplayOrSaySo() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) {
-    std::fprintf(
-        stderr,
-        "macrovane: no X display: DISPLAY is not set (./run in the source tree starts a private one)\n");
-    return nullptr;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    std::fprintf(
-        stderr,
-        "macrovane: no X display: cannot open DISPLAY=%s (./run in the source tree starts a private one)\n",
-        name);
-  return display;
-}
-
 }  // namespace
 
 bool QuorixFrmApp::OnInit() {
   commandLine_ = parsedCommandLine;
-  std::unique_ptr<mv::Desktop> desktop = mv::openX11Desktop(std::exchange(checkedDisplay, nullptr));
+  std::string whyNot;
+  std::unique_ptr<mv::Desktop> desktop = desktopBackend->open(whyNot);
   if (!desktop) {
-    std::fprintf(stderr, "macrovane: cannot open the X display\n");
+    std::fprintf(stderr, "macrovane: cannot use the %s desktop: %s\n", desktopBackend->name(),
+                 whyNot.c_str());
     startupExitCode = mv::kExitCannotStart;
     return false;
   }
@@ -88,12 +68,13 @@ bool QuorixFrmApp::OnInit() {
   frame_->attach(*core_);
   SetTopWindow(frame_);
   mv::Desktop& injecting = *core_->desktop;
-  mv::dropOwnInput([&injecting](const mv::InjectedInput& input) {
+  core_->controls.setInputWaiting([] { return desktopBackend->toolkitInputWaiting(); });
+  desktopBackend->dropOwnInput([&injecting](const mv::InjectedInput& input) {
     return injecting.injectedInput().claim(input, injecting.tickCount());
   });
   if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
   // A run prints what it reached before the process ends.
-  mv::exitOnLostDisplay(mv::kExitLostDisplay, [this] {
+  desktopBackend->exitOnLoss(mv::kExitLostDisplay, [this] {
     if (runStarted_) printFinalState();
   });
   mv::watchStopSignals([this](int signal) { onStopSignal(signal); });
@@ -174,7 +155,7 @@ int QuorixFrmApp::OnRun() {
 
 int QuorixFrmApp::OnExit() {
   // The frame is gone: drop the core that pointed at its controls.
-  mv::dropOwnInput(nullptr);
+  desktopBackend->dropOwnInput(nullptr);
   if (core_) core_->recordHook.uninstall_record_hook();
   core_.reset();
   return 0;
@@ -209,10 +190,14 @@ int main(int argc, char** argv) {
       return mv::kExitStopped;
     }
   }
-  // The record thread uses Xlib beside GTK.
-  XInitThreads();
-  checkedDisplay = openDisplayOrSaySo();
-  if (!checkedDisplay) return mv::kExitCannotStart;
+  // Checked before the toolkit starts, so the user reads our words, not GTK's.
+  std::string whyNot;
+  desktopBackend = mv::prepareDesktop(parsedCommandLine.desktop, whyNot);
+  if (!desktopBackend) {
+    std::fprintf(stderr, "macrovane: %s (./run in the source tree starts a private X display)\n",
+                 whyNot.c_str());
+    return mv::kExitCannotStart;
+  }
   // Without a session bus the accessibility bridge only prints warnings.
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("NO_AT_BRIDGE", "1", 0);
   // The window draws nothing with OpenGL: GTK's probe for GL visuals would
@@ -220,7 +205,7 @@ int main(int argc, char** argv) {
   setenv("GDK_GL", "disable", 0);
   mv::reportWxAssertionsOnStderr();
   int code = wxEntry(argc, argv);
-  if (checkedDisplay) XCloseDisplay(checkedDisplay);  // OnInit never took it
+  desktopBackend.reset();
   if (endingSignal) mv::dieBySignal(endingSignal);
   return startupExitCode >= 0 ? startupExitCode : code;
 }

@@ -1,8 +1,11 @@
 // Parsing the command line.
 #include "app/command_line.h"
 
+#include <algorithm>
+
 #include "interpreter/variable_commands.h"
 #include "interpreter/variable_store.h"
+#include "platform/backends/desktop_backends.h"
 #include "script/command_templates.h"
 
 namespace mv {
@@ -10,8 +13,8 @@ namespace mv {
 std::string versionLine() { return std::string("macrovane ") + kProgramVersion; }
 
 const char kUsage[] =
-    "Usage: macrovane [FILE]\n"
-    "       macrovane --run FILE [--batch] [--var NAME=VALUE]...\n"
+    "Usage: macrovane [--desktop NAME] [FILE]\n"
+    "       macrovane [--desktop NAME] --run FILE [--batch] [--var NAME=VALUE]...\n"
     "       macrovane --help | --version\n"
     "\n"
     "  FILE             open this script, as File > Open would; - reads it from\n"
@@ -23,6 +26,7 @@ const char kUsage[] =
     "                   them; questions take their default answer (No / Cancel)\n"
     "  --var NAME=VALUE set a variable when Run starts, as var(NAME=VALUE) would;\n"
     "                   repeatable, in the order given (only with --run)\n"
+    "  --desktop NAME   drive this desktop: x11; without it, the session's own\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
@@ -75,6 +79,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         cl.vars.push_back(item);
       else
         fail("--var " + args[i] + ": " + invalidNameText(varName(item)), false);
+    } else if (a == "--desktop") {
+      if (i + 1 == args.size()) {
+        fail("--desktop needs a desktop's name");
+        continue;
+      }
+      cl.desktop = args[++i];
+      const std::vector<std::string>& names = desktopNames();
+      if (std::find(names.begin(), names.end(), cl.desktop) == names.end())
+        fail("--desktop " + cl.desktop + ": no such desktop", false);
     } else if (a == "--") {
       filesDone = true;
     } else {

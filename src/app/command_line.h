@@ -1,5 +1,5 @@
-// The command line: macrovane [FILE] | --run FILE [--batch] [--var NAME=VALUE]...
-// | --help | --version. FILE "-" is standard input.
+// The command line: macrovane [--desktop NAME] [FILE] | --run FILE [--batch]
+// [--var NAME=VALUE]... | --help | --version. FILE "-" is standard input.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ struct CommandLine {
   bool run = false;               // run the script and exit when the run ends
   bool batch = false;             // boxes to standard error, default answers
   std::vector<std::string> vars;  // --var items as a var(...) step appends them, in order
+  std::string desktop;            // --desktop: a backend's name, empty for the session's own
   bool help = false;
   bool version = false;
   std::string error;            // set when the arguments make no sense

@@ -2,9 +2,6 @@
 // GLib's own self-pipe, so no work happens in a signal handler.
 #include "app/gtk_support.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -102,37 +99,6 @@ void watchStopSignals(std::function<void(int)> handler) {
     g_unix_signal_add(signal, onStopSignal, GINT_TO_POINTER(signal));
 }
 
-namespace {
-
-// Marks whether an event the main loop has not read yet may be the user's
-// input; matches none, so that the look takes nothing off the queue.
-Bool noteInput(Display*, XEvent* event, XPointer found) {
-  switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-    case ButtonPress:
-    case ButtonRelease:
-    case GenericEvent:  // the input extension's keys and buttons
-    case ClientMessage:
-      *reinterpret_cast<bool*>(found) = true;
-      break;
-    default:
-      break;
-  }
-  return False;
-}
-
-}  // namespace
-
-bool displayInputWaiting() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return true;
-  bool found = false;
-  XEvent event;
-  XCheckIfEvent(gdk_x11_display_get_xdisplay(display), &event, noteInput, reinterpret_cast<XPointer>(&found));
-  return found;
-}
-
 bool applicationHasFocus() {
   GList* windows = gtk_window_list_toplevels();
   bool focus = false;
@@ -167,69 +133,6 @@ void useFixedRowHeight(void* gtkTreeView) {
   gtk_tree_view_column_set_fixed_width(column, 1);
   gtk_tree_view_column_set_expand(column, TRUE);
   gtk_tree_view_set_fixed_height_mode(view, TRUE);
-}
-
-namespace {
-
-std::function<bool(const InjectedInput&)> gIsOwnInput;
-
-// What a key or button event of the display says, for the test.
-bool readInput(const XEvent* event, InjectedInput& input) {
-  switch (event->type) {
-    case KeyPress:
-    case KeyRelease:
-      input = {InjectedKind::Key, event->xkey.keycode - 8u, event->type == KeyPress, 0, 0};
-      return true;
-    case ButtonPress:
-    case ButtonRelease:
-      input = {InjectedKind::Button, event->xbutton.button, event->type == ButtonPress, event->xbutton.x_root,
-               event->xbutton.y_root};
-      break;
-    case GenericEvent: {
-      // GDK fetched the input extension's data before the filters run.
-      const XGenericEventCookie& cookie = event->xcookie;
-      if (!cookie.data) return false;
-      const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
-      switch (cookie.evtype) {
-        case XI_KeyPress:
-        case XI_KeyRelease:
-          input = {InjectedKind::Key, static_cast<unsigned>(device->detail) - 8u,
-                   cookie.evtype == XI_KeyPress, 0, 0};
-          return true;
-        case XI_ButtonPress:
-        case XI_ButtonRelease:
-          input = {InjectedKind::Button, static_cast<unsigned>(device->detail),
-                   cookie.evtype == XI_ButtonPress, static_cast<int>(device->root_x),
-                   static_cast<int>(device->root_y)};
-          break;
-        default:
-          return false;
-      }
-      break;
-    }
-    default:
-      return false;
-  }
-  if (input.code >= 4 && input.code <= 7) input.kind = InjectedKind::Wheel;
-  return true;
-}
-
-// Runs on every event of the display before GDK turns it into its own, so
-// what is dropped here reaches no window, button, list or menu of ours.
-GdkFilterReturn filterOwnInput(GdkXEvent* xevent, GdkEvent*, gpointer) {
-  InjectedInput input;
-  if (!gIsOwnInput || !readInput(static_cast<XEvent*>(xevent), input)) return GDK_FILTER_CONTINUE;
-  return gIsOwnInput(input) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
-}
-
-}  // namespace
-
-void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) {
-  const bool first = !gIsOwnInput;
-  gIsOwnInput = std::move(isOwn);
-  GdkDisplay* display = gdk_display_get_default();
-  if (first && gIsOwnInput && display && GDK_IS_X11_DISPLAY(display))
-    gdk_window_add_filter(nullptr, filterOwnInput, nullptr);
 }
 
 }  // namespace mv

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-#include "platform/injected_input.h"
-
 namespace mv {
 
 // From now on SIGINT, SIGTERM and SIGHUP call `handler` with the signal's
@@ -14,12 +12,6 @@ namespace mv {
 void watchStopSignals(std::function<void(int)> handler);
 // Ends the process as signal `signal`'s default action does.
 [[noreturn]] void dieBySignal(int signal);
-
-// Whether the window's display connection brought input (keys, buttons)
-// the main loop has not read yet. A cheap look without a round trip; other
-// events stay queued for the main loop. True when the display is not an X
-// one (nothing cheaper is known there).
-bool displayInputWaiting();
 
 // Whether one of the program's windows has the keyboard focus (as of the
 // focus changes the main loop has read).
@@ -51,10 +43,5 @@ void measureShownEntryOnly(void* gtkComboBox);
 // Rows of one text line all have the same height: a list of 100,000 steps
 // then takes no measuring of each row when it fills or scrolls.
 void useFixedRowHeight(void* gtkTreeView);
-
-// From now on, input events reaching a window of ours that `isOwn` says
-// the program injected itself are dropped before any widget sees them: a key
-// or click a step sends never presses our own buttons. Null: none is.
-void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn);
 
 }  // namespace mv

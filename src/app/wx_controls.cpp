@@ -235,7 +235,7 @@ void WxControls::requestChainContinuation() {
 void WxControls::pumpUserInput() {
   constexpr auto kTurnPeriod = std::chrono::milliseconds(25);
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastInputTurn_ < kTurnPeriod && !hasKeyboardFocus() && !displayInputWaiting()) return;
+  if (now - lastInputTurn_ < kTurnPeriod && !hasKeyboardFocus() && inputWaiting_ && !inputWaiting_()) return;
   lastInputTurn_ = now;
   if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
 }

@@ -65,6 +65,8 @@ class WxControls : public Controls {
   void pumpUserInput() override;
   bool hasKeyboardFocus() const override;
 
+  // Whether the display brought input the main loop has not read yet.
+  void setInputWaiting(std::function<bool()> waiting) { inputWaiting_ = std::move(waiting); }
   // In batch mode, where a printed error happened ("line 3: foo(1)"), or
   // empty outside a step.
   void setErrorPlace(std::function<std::string()> place) { errorPlace_ = std::move(place); }
@@ -91,6 +93,7 @@ class WxControls : public Controls {
 
   std::vector<wxDialog*> openBoxes_;
   std::function<std::string()> errorPlace_;
+  std::function<bool()> inputWaiting_;
   int errorBoxes_ = 0;
   // Continues a Fast play chain once the event loop has had its turn.
   std::unique_ptr<wxTimer> chainTimer_;
