@@ -78,6 +78,9 @@ bool QuorixFrmApp::OnInit() {
     if (runStarted_) printFinalState();
   });
   mv::watchStopSignals([this](int signal) { onStopSignal(signal); });
+  // Without a runtime folder there is no remote control; the keys still work.
+  std::string noRemote;
+  remote_.listen([this](mv::RemoteCommand command) { onRemoteCommand(command); }, noRemote);
 
   if (commandLine_.run) {
     // The script's keys go to the application the user was in.
@@ -148,6 +151,16 @@ void QuorixFrmApp::onStopSignal(int signal) {
   CallAfter([this] { watchRun(); });
 }
 
+// As the Pause and Insert keys: the stop is taken at the next tick, the
+// capture at once.
+void QuorixFrmApp::onRemoteCommand(mv::RemoteCommand command) {
+  if (!core_) return;
+  if (command == mv::RemoteCommand::Stop)
+    core_->state.recording.stopKeyPressed = true;
+  else
+    core_->capture.captureOnInsert();
+}
+
 int QuorixFrmApp::OnRun() {
   wxApp::OnRun();
   return exitCode_;
@@ -176,6 +189,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "macrovane: %s\n%s", parsedCommandLine.error.c_str(),
                  parsedCommandLine.errorShowsUsage ? mv::kUsage : "");
     return mv::kExitCannotStart;
+  }
+  if (parsedCommandLine.stop || parsedCommandLine.capture) {
+    std::string whyNot;
+    const int reached = mv::sendRemoteCommand(
+        parsedCommandLine.stop ? mv::RemoteCommand::Stop : mv::RemoteCommand::Capture, whyNot);
+    if (reached < 0) std::fprintf(stderr, "macrovane: %s\n", whyNot.c_str());
+    if (reached == 0) std::fprintf(stderr, "macrovane: no running Macrovane window in this session\n");
+    return reached > 0 ? mv::kExitFinished : reached == 0 ? mv::kExitStopped : mv::kExitCannotStart;
   }
   if (!parsedCommandLine.file.empty()) {
     std::string error;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/remote_control.h"
 
 class QuorixFrm;
 namespace mv {
@@ -27,10 +28,12 @@ class QuorixFrmApp : public wxApp {
   void endRun();
   void printFinalState();
   void onStopSignal(int signal);
+  void onRemoteCommand(mv::RemoteCommand command);
 
   mv::CommandLine commandLine_;
   QuorixFrm* frame_ = nullptr;
   std::unique_ptr<mv::AppCore> core_;
+  mv::RemoteControl remote_;
   bool runStarted_ = false;
   int exitCode_ = 0;
   int stopSignal_ = 0;  // the signal that stopped the run

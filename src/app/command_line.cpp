@@ -15,7 +15,7 @@ std::string versionLine() { return std::string("macrovane ") + kProgramVersion; 
 const char kUsage[] =
     "Usage: macrovane [--desktop NAME] [FILE]\n"
     "       macrovane [--desktop NAME] --run FILE [--batch] [--var NAME=VALUE]...\n"
-    "       macrovane --help | --version\n"
+    "       macrovane --stop | --capture | --help | --version\n"
     "\n"
     "  FILE             open this script, as File > Open would; - reads it from\n"
     "                   standard input\n"
@@ -27,6 +27,10 @@ const char kUsage[] =
     "  --var NAME=VALUE set a variable when Run starts, as var(NAME=VALUE) would;\n"
     "                   repeatable, in the order given (only with --run)\n"
     "  --desktop NAME   drive this desktop: x11; without it, the session's own\n"
+    "  --stop           stop the run or playback of every running Macrovane of\n"
+    "                   this session, as the Pause key does\n"
+    "  --capture        capture the pointer into the selected step of every\n"
+    "                   running Macrovane, as the Insert key does\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
@@ -64,6 +68,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.help = true;
     } else if (a == "--version") {
       cl.version = true;
+    } else if (a == "--stop") {
+      cl.stop = true;
+    } else if (a == "--capture") {
+      cl.capture = true;
     } else if (a == "--batch") {
       cl.batch = true;
     } else if (a == "--run") {
@@ -95,6 +103,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (cl.error.empty() && cl.run && cl.file.empty()) fail("--run needs a script file");
+  if (cl.error.empty() && (cl.stop || cl.capture) && args.size() != 1)
+    fail("--stop and --capture stand alone");
   if (cl.error.empty() && !cl.vars.empty() && !cl.run) fail("--var works only with --run");
   return cl;
 }

@@ -1,5 +1,5 @@
 // The command line: macrovane [--desktop NAME] [FILE] | --run FILE [--batch]
-// [--var NAME=VALUE]... | --help | --version. FILE "-" is standard input.
+// [--var NAME=VALUE]... | --stop | --capture | --help | --version. FILE "-" is standard input.
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ struct CommandLine {
   bool batch = false;             // boxes to standard error, default answers
   std::vector<std::string> vars;  // --var items as a var(...) step appends them, in order
   std::string desktop;            // --desktop: a backend's name, empty for the session's own
+  bool stop = false;              // --stop: what Pause does, in the running windows
+  bool capture = false;           // --capture: what Insert does, in the running windows
   bool help = false;
   bool version = false;
   std::string error;            // set when the arguments make no sense
