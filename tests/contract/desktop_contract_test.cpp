@@ -1,0 +1,133 @@
+// What every desktop backend must do, as the program relies on it: one
+// table of cases per behaviour, run on each backend this build has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "desktop_world.h"
+#include "sendkeys/send_keys.h"
+
+namespace mv::testing {
+namespace {
+
+class DesktopContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    world_ = makeWorld(GetParam());
+    ASSERT_TRUE(world_) << GetParam() << " could not start";
+  }
+  Desktop& desktop() { return world_->desktop(); }
+
+  std::unique_ptr<DesktopWorld> world_;
+};
+
+TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
+  struct Case {
+    const char* keys;
+    std::string text;
+  };
+  const Case cases[] = {{"Hello, World! 123", "Hello, World! 123"},
+                        {"+(abc)d", "ABCd"},
+                        {"[x]{PLUS}~q~=_?", "[x]+\rq\r=_?"},
+                        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"}};
+  for (const Case& c : cases) {
+    world_->openFocusedClient(100, 100, 300, 200);
+    CSendKeys keys(desktop());
+    ASSERT_TRUE(keys.SendKeys(c.keys, false));
+    desktop().syncInput();
+    EXPECT_EQ(world_->typedText(c.text.size()), c.text) << c.keys;
+  }
+}
+
+TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {
+  world_->openFocusedClient(50, 60, 300, 200);
+  struct Click {
+    std::uint32_t down, up;
+    unsigned button;
+    Point at;
+  };
+  const Click clicks[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 1, {100, 100}},
+                          {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 3, {200, 150}},
+                          {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 2, {51, 61}}};
+  std::vector<ClientButton> expected;
+  for (const Click& c : clicks) {
+    desktop().setCursorPos(c.at.x, c.at.y);
+    desktop().mouseEvent(c.down);
+    desktop().mouseEvent(c.up);
+    expected.push_back({c.button, true, c.at});
+    expected.push_back({c.button, false, c.at});
+  }
+  EXPECT_EQ(world_->buttons(expected.size()), expected);
+  EXPECT_FALSE(world_->anyButtonDown());
+}
+
+TEST_P(DesktopContract, TheCursorMovesAndStopsAtTheScreensEdges) {
+  const int w = world_->screenWidth(), h = world_->screenHeight();
+  const std::pair<Point, Point> moves[] = {
+      {{0, 0}, {0, 0}},   {{10, 20}, {10, 20}},       {{w - 1, h - 1}, {w - 1, h - 1}},
+      {{-5, -7}, {0, 0}}, {{w + 100, 5}, {w - 1, 5}}, {{5, h + 100}, {5, h - 1}}};
+  for (const auto& [to, at] : moves) {
+    desktop().setCursorPos(to.x, to.y);
+    EXPECT_EQ(desktop().cursorPos(), at) << to.x << "," << to.y;
+  }
+}
+
+TEST_P(DesktopContract, PaintedPixelsReadBackAndPointsOffTheScreenAreInvalid) {
+  const COLORREF colours[] = {makeRgb(255, 0, 0), makeRgb(0, 255, 0), makeRgb(1, 2, 3),
+                              makeRgb(255, 255, 255)};
+  for (int i = 0; i < 4; ++i) world_->paint(100 + 60 * i, 200, 50, 40, colours[i]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(desktop().getPixel(100 + 60 * i + 25, 220), colours[i]) << i;
+    const ScreenSnapshot s = desktop().snapshot(100 + 60 * i, 200, 50, 40);
+    EXPECT_EQ(s.at(100 + 60 * i, 200), colours[i]);
+    EXPECT_EQ(s.at(100 + 60 * i + 49, 239), colours[i]);
+  }
+  const int w = world_->screenWidth(), h = world_->screenHeight();
+  for (Point off : {Point{-1, 0}, Point{0, -1}, Point{w, 0}, Point{0, h}})
+    EXPECT_EQ(desktop().getPixel(off.x, off.y), kInvalidColor) << off.x << "," << off.y;
+  const ScreenSnapshot edge = desktop().snapshot(w - 2, h - 2, 4, 4);
+  EXPECT_NE(edge.at(w - 1, h - 1), kInvalidColor);
+  EXPECT_EQ(edge.at(w, h - 1), kInvalidColor);
+  EXPECT_EQ(edge.at(w - 1, h), kInvalidColor);
+}
+
+TEST_P(DesktopContract, WindowsAreFoundActivatedAndMayVanishAtAnyTime) {
+  const WindowId first = world_->openWindow("contract first", "ContractA");
+  const WindowId second = world_->openWindow("contract second", "ContractB");
+  const std::vector<WindowId> all = desktop().topLevelWindows();
+  for (WindowId w : {first, second}) EXPECT_NE(std::find(all.begin(), all.end(), w), all.end());
+  EXPECT_EQ(desktop().windowTitle(second), "contract second");
+  EXPECT_EQ(desktop().windowClass(second), "ContractB");
+  EXPECT_EQ(findWindow(desktop(), "ContractA", nullptr), first);
+  EXPECT_EQ(findWindow(desktop(), nullptr, "contract second"), second);
+  EXPECT_TRUE(desktop().activateWindow(first));
+  EXPECT_EQ(desktop().activeWindow(), first);
+
+  world_->closeWindow(second);
+  EXPECT_EQ(desktop().windowTitle(second), "");
+  EXPECT_EQ(desktop().windowClass(second), "");
+  EXPECT_FALSE(desktop().activateWindow(second));
+  EXPECT_EQ(findWindow(desktop(), nullptr, "contract second"), 0u);
+}
+
+TEST_P(DesktopContract, EverythingHeldIsReleased) {
+  world_->openFocusedClient(100, 100, 300, 200);
+  desktop().keyEvent(VK_SHIFT, desktop().mapVirtualKey(VK_SHIFT), 0);
+  desktop().keyEvent('A', desktop().mapVirtualKey('A'), 0);
+  desktop().setCursorPos(150, 150);
+  desktop().mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  desktop().syncInput();
+  EXPECT_TRUE(desktop().isKeyDown(VK_SHIFT));
+  EXPECT_TRUE(world_->anyButtonDown());
+  desktop().releaseHeldInput();
+  desktop().syncInput();
+  EXPECT_FALSE(desktop().isKeyDown(VK_SHIFT));
+  EXPECT_FALSE(desktop().isKeyDown('A'));
+  EXPECT_FALSE(world_->anyButtonDown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DesktopContract, ::testing::ValuesIn(worldNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace mv::testing

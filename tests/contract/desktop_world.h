@@ -1,0 +1,44 @@
+// A desktop backend with what the contract suite needs around it: a client
+// window that records what reaches it, a way to paint the screen, windows
+// to open and close, and a look at what is held down. One world per backend.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace mv::testing {
+
+struct ClientButton {
+  unsigned button;  // 1 left, 2 middle, 3 right
+  bool press;
+  Point at;
+  bool operator==(const ClientButton&) const = default;
+};
+
+class DesktopWorld {
+ public:
+  virtual ~DesktopWorld() = default;
+  virtual Desktop& desktop() = 0;
+  virtual int screenWidth() const = 0;
+  virtual int screenHeight() const = 0;
+  // A client window at (x, y) that has the keyboard focus from now on.
+  virtual void openFocusedClient(int x, int y, int width, int height) = 0;
+  // What reached that client, once at least `bytes` bytes or `count` buttons did.
+  virtual std::string typedText(std::size_t bytes) = 0;
+  virtual std::vector<ClientButton> buttons(std::size_t count) = 0;
+  // Makes the screen show `colour` on the rectangle (a client window of that colour).
+  virtual void paint(int x, int y, int width, int height, COLORREF colour) = 0;
+  virtual WindowId openWindow(const std::string& title, const std::string& windowClass) = 0;
+  virtual void closeWindow(WindowId window) = 0;
+  // Whether any mouse button is down, as another client would see it.
+  virtual bool anyButtonDown() = 0;
+};
+
+// "sim", "x11", ...: every backend this build can test.
+std::vector<std::string> worldNames();
+std::unique_ptr<DesktopWorld> makeWorld(const std::string& name);
+
+}  // namespace mv::testing

@@ -1,0 +1,111 @@
+// The simulated desktop as a world: its log of injected input read back as
+// a US-layout client would read it.
+#include <map>
+
+#include "desktop_world.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace mv::testing {
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character a US keyboard gives for a virtual key, unshifted and shifted.
+std::pair<char, char> usCharacter(std::uint32_t vk) {
+  if (vk >= 'A' && vk <= 'Z') return {static_cast<char>(vk - 'A' + 'a'), static_cast<char>(vk)};
+  static const char kShiftedDigits[] = ")!@#$%^&*(";
+  if (vk >= '0' && vk <= '9') return {static_cast<char>(vk), kShiftedDigits[vk - '0']};
+  static const std::map<std::uint32_t, std::pair<char, char>> kOthers = {
+      {0x0D, {'\r', '\r'}}, {0x20, {' ', ' '}}, {0xBA, {';', ':'}}, {0xBB, {'=', '+'}}, {0xBC, {',', '<'}},
+      {0xBD, {'-', '_'}},   {0xBE, {'.', '>'}}, {0xBF, {'/', '?'}}, {0xC0, {'`', '~'}}, {0xDB, {'[', '{'}},
+      {0xDC, {'\\', '|'}},  {0xDD, {']', '}'}}, {0xDE, {'\'', '"'}}};
+  auto it = kOthers.find(vk);
+  return it == kOthers.end() ? std::pair<char, char>{0, 0} : it->second;
+}
+
+class SimWorld : public DesktopWorld {
+ public:
+  Desktop& desktop() override { return desktop_; }
+  int screenWidth() const override { return kWidth; }
+  int screenHeight() const override { return kHeight; }
+  void openFocusedClient(int, int, int, int) override { desktop_.clearLog(); }
+
+  std::string typedText(std::size_t) override {
+    std::string text;
+    bool shift = false;
+    for (const SimEvent& e : desktop_.log()) {
+      if (e.kind == SimEvent::Kind::Character) appendUtf8(text, e.a);
+      if (e.kind != SimEvent::Kind::Key) continue;
+      const bool press = !(e.c & KEYEVENTF_KEYUP);
+      if (e.a == VK_SHIFT) shift = press;
+      const auto [plain, shifted] = usCharacter(e.a);
+      if (press && plain) text += shift ? shifted : plain;
+    }
+    return text;
+  }
+
+  std::vector<ClientButton> buttons(std::size_t) override {
+    struct Transition {
+      std::uint32_t flag;
+      unsigned button;
+      bool press;
+    };
+    constexpr Transition kTransitions[] = {
+        {MOUSEEVENTF_LEFTDOWN, 1, true}, {MOUSEEVENTF_LEFTUP, 1, false},    {MOUSEEVENTF_RIGHTDOWN, 3, true},
+        {MOUSEEVENTF_RIGHTUP, 3, false}, {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+    std::vector<ClientButton> seen;
+    Point at;
+    for (const SimEvent& e : desktop_.log()) {
+      if (e.kind == SimEvent::Kind::Move) at = {static_cast<int>(e.a), static_cast<int>(e.b)};
+      if (e.kind != SimEvent::Kind::Mouse) continue;
+      for (const Transition& t : kTransitions)
+        if (e.a & t.flag) seen.push_back({t.button, t.press, at});
+    }
+    return seen;
+  }
+
+  void paint(int x, int y, int width, int height, COLORREF colour) override {
+    desktop_.paint(x, y, width, height, colour);
+  }
+  WindowId openWindow(const std::string& title, const std::string& windowClass) override {
+    return desktop_.addWindow(title, windowClass);
+  }
+  void closeWindow(WindowId window) override { desktop_.removeWindow(window); }
+
+  bool anyButtonDown() override {
+    std::uint32_t down = 0;
+    for (const SimEvent& e : desktop_.log()) {
+      if (e.kind != SimEvent::Kind::Mouse) continue;
+      down |= e.a & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_MIDDLEDOWN);
+      down &= ~((e.a & (MOUSEEVENTF_LEFTUP | MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_MIDDLEUP)) >> 1);
+    }
+    return down != 0;
+  }
+
+ private:
+  static constexpr int kWidth = 1024, kHeight = 768;
+  SimDesktop desktop_{kWidth, kHeight};
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopWorld> makeSimWorld() { return std::make_unique<SimWorld>(); }
+
+}  // namespace mv::testing

@@ -1,0 +1,17 @@
+// The worlds of this build.
+#include "desktop_world.h"
+
+namespace mv::testing {
+
+std::unique_ptr<DesktopWorld> makeSimWorld();
+std::unique_ptr<DesktopWorld> makeX11World();
+
+std::vector<std::string> worldNames() { return {"sim", "x11"}; }
+
+std::unique_ptr<DesktopWorld> makeWorld(const std::string& name) {
+  if (name == "sim") return makeSimWorld();
+  if (name == "x11") return makeX11World();
+  return nullptr;
+}
+
+}  // namespace mv::testing
