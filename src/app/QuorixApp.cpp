@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +211,12 @@ int main(int argc, char** argv) {
                    parsedCommandLine.file == "-" ? "standard input" : parsedCommandLine.file.c_str());
       return mv::kExitStopped;
     }
+  }
+  const std::vector<std::string>& desktops = mv::desktopNames();
+  if (!parsedCommandLine.desktop.empty() &&
+      std::find(desktops.begin(), desktops.end(), parsedCommandLine.desktop) == desktops.end()) {
+    std::fprintf(stderr, "macrovane: --desktop %s: no such desktop\n", parsedCommandLine.desktop.c_str());
+    return mv::kExitCannotStart;
   }
   // Checked before the toolkit starts, so the user reads our words, not GTK's.
   std::string whyNot;

@@ -1,11 +1,8 @@
 // Parsing the command line.
 #include "app/command_line.h"
 
-#include <algorithm>
-
 #include "interpreter/variable_commands.h"
 #include "interpreter/variable_store.h"
-#include "platform/backends/desktop_backends.h"
 #include "script/command_templates.h"
 
 namespace mv {
@@ -92,10 +89,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         fail("--desktop needs a desktop's name");
         continue;
       }
-      cl.desktop = args[++i];
-      const std::vector<std::string>& names = desktopNames();
-      if (std::find(names.begin(), names.end(), cl.desktop) == names.end())
-        fail("--desktop " + cl.desktop + ": no such desktop", false);
+      cl.desktop = args[++i];  // a backend's name, checked at start-up
     } else if (a == "--") {
       filesDone = true;
     } else {
