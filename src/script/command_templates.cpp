@@ -160,6 +160,8 @@ std::vector<std::string_view> chooserEntries() {
 
 void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus) {
   ListControl& script = controls_.scriptList();
+  // The line the selection goes to afterwards: the new step's, which is
+  // never the first line, where ":start" stands.
   int pos = script.selection();
   if (pos <= 0) pos = 1;
 
@@ -188,11 +190,14 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
         break;
     }
     armed = t.after != After::Editor;
+    // Insert reaches the capture only through the frame's key handling.
     if (armed) controls_.focusFrame();
     break;
   }
 
   script.select(pos);
+  // A step typed in the editor: the editor starts empty without writing
+  // that emptiness back into the new step, and no capture stays armed.
   if (!armed) {
     {
       WriteBackHold hold(state_);
@@ -204,6 +209,7 @@ void CommandTemplates::insertTemplate(const std::string& entry, bool keepStatus)
   }
 }
 
+// Only setvar and lockon have a fifth line; an unknown entry empties all.
 void CommandTemplates::showHelp(const std::string& entry) {
   controls_.setHelpLine(4, "");
   for (const Entry& h : kEntries) {

@@ -56,6 +56,8 @@ bool writeScriptFile(const std::string& path, const std::vector<std::string>& li
   return true;
 }
 
+// The holds keep the editor's changes from being written back into the
+// selected step while Open and Save use it.
 void ScriptFiles::open() {
   WriteBackHold hold(state_);
   std::optional<std::string> path = controls_.chooseFile(FileDialog::Open);
@@ -79,6 +81,8 @@ void ScriptFiles::showLines(const std::vector<std::string>& lines) {
   ListControl& script = controls_.scriptList();
   script.clear();
   for (const std::string& line : lines) script.append(line);
+  // Selected from the program: no selection event, so the editor stays
+  // empty until the user picks a step.
   state_.run.nextLineChosenByEdit();
   script.select(script.count() > 0 ? 0 : -1);
   controls_.setEditorText("");
