@@ -18,24 +18,6 @@ namespace {
 constexpr char32_t kByteBase = 0x100000;
 constexpr char32_t kByteLast = kByteBase + 0xFF;
 
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 wxString toWx(const std::string& bytes) {
@@ -67,9 +49,9 @@ std::string fromWx(const wxString& text) {
     if (cp >= kByteBase && cp <= kByteLast) {
       bytes += static_cast<char>(cp - kByteBase);
     } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-      encode(0xFFFD, bytes);  // not a character: cannot come from toWx or from GTK
+      appendUtf8(0xFFFD, bytes);  // not a character: cannot come from toWx or from GTK
     } else {
-      encode(cp, bytes);
+      appendUtf8(cp, bytes);
     }
   }
   return bytes;

@@ -1,6 +1,8 @@
-// Decoding of one UTF-8 sequence in a byte string: script texts stay bytes
-// until a character is typed or shown in the window.
+// One UTF-8 sequence, decoded from a byte string or encoded onto one: script
+// texts stay bytes until a character is typed or shown in the window.
 #pragma once
+
+#include <string>
 
 namespace mv {
 
@@ -8,5 +10,8 @@ namespace mv {
 // code point; 0 when `p` does not start one (overlong forms, surrogates and
 // values above U+10FFFF are not valid). `p` is NUL-terminated.
 int decodeUtf8Sequence(const unsigned char* p, char32_t& codePoint);
+
+// Appends the 1-4 bytes of `codePoint` (at most U+1FFFFF).
+void appendUtf8(char32_t codePoint, std::string& out);
 
 }  // namespace mv

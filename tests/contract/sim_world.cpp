@@ -4,28 +4,11 @@
 
 #include "desktop_world.h"
 #include "platform/sim/sim_desktop.h"
+#include "text/utf8_sequence.h"
 
 namespace mv::testing {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The character a US keyboard gives for a virtual key, unshifted and shifted.
 std::pair<char, char> usCharacter(std::uint32_t vk) {
@@ -51,7 +34,7 @@ class SimWorld : public DesktopWorld {
     std::string text;
     bool shift = false;
     for (const SimEvent& e : desktop_.log()) {
-      if (e.kind == SimEvent::Kind::Character) appendUtf8(text, e.a);
+      if (e.kind == SimEvent::Kind::Character) appendUtf8(e.a, text);
       if (e.kind != SimEvent::Kind::Key) continue;
       const bool press = !(e.c & KEYEVENTF_KEYUP);
       if (e.a == VK_SHIFT) shift = press;
