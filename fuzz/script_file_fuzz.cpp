@@ -1,6 +1,7 @@
 // libFuzzer target for script files as Open reads them: any bytes (any line
 // ends, NULs, invalid UTF-8) split into non-empty lines without line-end
-// bytes, and the lines Save writes read back as the same lines.
+// bytes, and the lines Save writes read back as the same lines, but for a
+// byte-order mark at the start of the first, which reading drops.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     total += line.size();
   }
   check(total <= size);
-  check(mv::parseScriptText(mv::formatScriptText(lines)) == lines);
+  std::vector<std::string> expected = lines;
+  if (!expected.empty() && expected.front().starts_with("\xEF\xBB\xBF")) {
+    expected.front().erase(0, 3);
+    if (expected.front().empty()) expected.erase(expected.begin());
+  }
+  check(mv::parseScriptText(mv::formatScriptText(lines)) == expected);
   return 0;
 }
