@@ -562,7 +562,7 @@ void QuorixFrm::WxCheckBox5Click(wxCommandEvent&) {
 }
 
 void QuorixFrm::WxButton29Click(wxCommandEvent&) {
-  mv::startStopRecording(core_->state, core_->controls, *core_->desktop, core_->recordHook);
+  mv::startStopRecording(core_->state, core_->controls, *core_->desktop, core_->recordHook, core_->playback);
 }
 void QuorixFrm::WxButton30Click(wxCommandEvent&) {
   mv::playWholeScript(core_->state, core_->controls, core_->playback);

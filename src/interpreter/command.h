@@ -33,8 +33,9 @@ enum class StepOutcome {
   // The step starts afresh at the next tick, as if it had just been reached
   // (getdbase after learning a record looks the text up again).
   repeat,
-  // Done like complete, and the run then waits for something outside the
-  // tick (a playback's end) to set it running again.
+  // Done like complete, and the run then waits for the playback the step
+  // started: its normal end resumes the run on the line the step completed
+  // to, wherever the selection is by then.
   pause,
   // The run ended in this step (finished or stopped): the selection stays.
   halt,

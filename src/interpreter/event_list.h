@@ -3,6 +3,7 @@
 // so neither thread ever waits for the other's work.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,18 @@ class EventList {
   void push_back(const EVENTMSG& event) {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
+  }
+  // Appends only while `on` is set, read under the lock: once
+  // switchOffAndClear has returned, nothing appended this way gets in.
+  void push_back_while(const std::atomic<bool>& on, const EVENTMSG& event) {
+    std::lock_guard lock(mutex_);
+    if (on) events_.push_back(event);
+  }
+  // Clears `on` and empties the list in one step under the lock.
+  void switchOffAndClear(std::atomic<bool>& on) {
+    std::lock_guard lock(mutex_);
+    on = false;
+    events_.clear();
   }
   // The first event, or nothing when the list is empty.
   std::optional<EVENTMSG> front() const {

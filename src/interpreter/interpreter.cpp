@@ -2,6 +2,9 @@
 // pass reads the selected line again, runs it and moves the selection.
 #include "interpreter/interpreter.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "interpreter/script_line.h"
 #include "interpreter/variable_store.h"
 
@@ -28,6 +31,22 @@ Interpreter::Interpreter(ProgramState& state, Controls& controls, Desktop& deskt
     pollStopKey();
     return runControl_ == runControlAtStepStart_;
   });
+}
+
+void Interpreter::setPlayback(MacroPlayback* playback) {
+  if (playback_) playback_->setNormalEndHandler(nullptr);
+  playback_ = playback;
+  if (playback_) playback_->setNormalEndHandler([this] { resumeAfterPlayback(); });
+}
+
+void Interpreter::resumeAfterPlayback() {
+  RunState& run = state_.run;
+  const int line = std::exchange(run.resumeLine, -1);
+  ListControl& script = controls_.scriptList();
+  if (line < 0 || run.running || script.count() == 0) return;
+  // A Delete of the last lines meanwhile leaves the last line, as Delete selects it.
+  script.select(std::min(line, script.count() - 1));
+  run.running = true;
 }
 
 void Interpreter::run() {
@@ -61,8 +80,10 @@ void Interpreter::stop() {
   resetStepCounters();
 }
 
+// Whatever Run, Run from or Stop then does, no run waits for a playback.
 void Interpreter::endPlayback() {
   if (playback_) playback_->endPlayback();
+  state_.run.resumeLine = -1;
 }
 
 // The stop key works only on a run or a playback; otherwise (while
@@ -119,7 +140,7 @@ void Interpreter::runSteps() {
       // passes over the line the edit selected.
       run.phase = 0;
       resetStepCounters();
-      if (outcome == StepOutcome::pause) run.running = false;
+      if (outcome == StepOutcome::pause) pauseForPlayback();
     } else {
       // The user moved the step or inserted lines above it meanwhile: the
       // run goes on after the step where it now stands.
@@ -160,7 +181,7 @@ bool Interpreter::afterStep(StepOutcome outcome, int index) {
       return false;
     case StepOutcome::pause:
       completeStep();
-      run.running = false;
+      if (run.running) pauseForPlayback();
       return false;
   }
   return false;
@@ -173,6 +194,8 @@ StepOutcome Interpreter::executeSelectedStep(int& index) {
   // the status line and an armed capture as the user has them.
   if (index < 0) return StepOutcome::wait;
 
+  // A step runs: no run waits for a playback any more.
+  state_.run.resumeLine = -1;
   state_.run.phase = 1;
   state_.capture.mouse_seek = false;
   controls_.setStatus("Running Step:" + std::to_string(index));
@@ -215,6 +238,12 @@ const Command* Interpreter::findCommand(std::string_view name) const {
   for (const Command& c : commands_)
     if (c.name == name) return &c;
   return nullptr;
+}
+
+// The run waits for its playback and goes on from the line selected now.
+void Interpreter::pauseForPlayback() {
+  state_.run.running = false;
+  state_.run.resumeLine = controls_.scriptList().selection();
 }
 
 // Moves the selection past the current step, or ends the run with

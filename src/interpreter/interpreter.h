@@ -45,9 +45,12 @@ class Interpreter {
   // Called by Run right after it resets the variables, so a caller can add its own.
   void setAfterReset(std::function<void()> f) { afterReset_ = std::move(f); }
   // The playback that message and trail steps start; Run, Run from and Stop
-  // end it. None until set.
-  void setPlayback(MacroPlayback* playback) { playback_ = playback; }
+  // end it, and its normal end resumes a run paused for it. None until set.
+  void setPlayback(MacroPlayback* playback);
   MacroPlayback* playback() { return playback_; }
+  // A run paused for its playback goes on (on the line its step completed
+  // to); a run that finished or stopped stays as it is.
+  void resumeAfterPlayback();
   // Asked at every tick and after every key a step types: true once for each
   // press of the stop key, which stops a run or a playback as Stop does.
   void setStopKey(std::function<bool()> pressed) { stopKey_ = std::move(pressed); }
@@ -67,6 +70,7 @@ class Interpreter {
   // in this same tick.
   bool afterStep(StepOutcome outcome, int index);
   void completeStep();
+  void pauseForPlayback();
   void finish();
   void endPlayback();
   void pollStopKey();

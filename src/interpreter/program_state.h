@@ -26,17 +26,33 @@ struct RunState {
   // New or Open leaves the selection it makes as the line to run next.
   int stepLine = -1;  // -1 between steps
   bool nextLineChosen = false;
+  // The line a run paused for its playback goes on from when the playback
+  // ends normally, followed through edits as the step's line is; -1 when no
+  // run waits. The selection may change meanwhile (a played click on the
+  // script list, say): it is not where the run goes on.
+  int resumeLine = -1;
   void lineInserted(int at) {
     if (stepLine >= 0 && at <= stepLine) ++stepLine;
+    if (resumeLine >= 0 && at <= resumeLine) ++resumeLine;
+  }
+  // A removed resume line leaves the line after it to go on from.
+  void lineRemoved(int at) {
+    if (resumeLine >= 0 && at < resumeLine) --resumeLine;
   }
   void linesSwapped(int a, int b) {
-    if (stepLine == a)
-      stepLine = b;
-    else if (stepLine == b)
-      stepLine = a;
+    swapped(stepLine, a, b);
+    swapped(resumeLine, a, b);
   }
   void nextLineChosenByEdit() {
     if (stepLine >= 0) nextLineChosen = true;
+  }
+
+ private:
+  static void swapped(int& line, int a, int b) {
+    if (line == a)
+      line = b;
+    else if (line == b)
+      line = a;
   }
 };
 
@@ -73,6 +89,10 @@ struct RecordingState {
   // The user pressed the stop key (seen on the record thread).
   std::atomic<bool> stopKeyPressed{false};
   EventList eventsList;
+
+  // Ends a recording and empties the list at once, so that no event the
+  // record thread is still storing gets into what the list holds next.
+  void stopRecordingAndClear() { eventsList.switchOffAndClear(recording); }
 };
 
 struct ProgramState {

@@ -130,10 +130,10 @@ void handOverRecordedEvents(ProgramState& state, ListControl& script) {
 StepOutcome messageCommand(Interpreter& interpreter, const Step& step) {
   ProgramState& state = interpreter.state();
   MacroPlayback* playback = interpreter.playback();
-  // The list is about to be refilled: a playback still reading it ends first.
+  // The list is about to be refilled: a playback still reading it ends
+  // first, and a recording ends with no event of it left in the list.
   if (playback) playback->endPlayback();
-  state.recording.recording = false;
-  state.recording.eventsList.clear();
+  state.recording.stopRecordingAndClear();
   ListControl& script = interpreter.controls().scriptList();
   bool commandFollows = false;
   for (int i = step.index; i < script.count() && !commandFollows; ++i) {
@@ -155,10 +155,11 @@ StepOutcome messageCommand(Interpreter& interpreter, const Step& step) {
 }
 
 void playWholeScript(ProgramState& state, Controls& controls, MacroPlayback& playback) {
+  // A run that waited for the playback ended here waits for no other.
   playback.endPlayback();
-  state.recording.recording = false;
+  state.run.resumeLine = -1;
+  state.recording.stopRecordingAndClear();
   controls.setStatus("Playing");
-  state.recording.eventsList.clear();
   ListControl& script = controls.scriptList();
   for (int i = 0; i < script.count(); ++i) {
     script.select(i);

@@ -61,7 +61,7 @@ void EventPlayback::startPlayback() {
   timeSkip = 0;
   state_.recording.mouseDown = false;
   first_message = true;
-  held_.clear();
+  releaseHeld();
   hook_handle = true;
   installedPlayback = this;
   const unsigned generation = generation_;
@@ -101,8 +101,11 @@ std::int32_t EventPlayback::getNext(EVENTMSG& record) {
     else
       events.pop_front();
     if (events.empty()) {
+      // The normal end: nothing the playback pressed stays held, and only
+      // a run paused for the playback goes on.
       uninstall_playback_hook();
-      state_.run.running = true;
+      releaseHeld();
+      endedNormally();
       return 0;
     }
     move_next = false;
@@ -202,10 +205,18 @@ void EventPlayback::inject(const EVENTMSG& event) {
   desktop_.injectEvent(event);
 }
 
+// Last pressed, first released. A button is released where the pointer is
+// now: a drag cut short drops where it got to, not back where it began.
 void EventPlayback::releaseHeld() {
+  if (held_.empty()) return;
+  const Point pointer = desktop_.cursorPos();
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
     EVENTMSG release = *it;
     release.message = releaseOf(it->message);
+    if (!isKey(release.message)) {
+      release.paramL = static_cast<std::uint32_t>(pointer.x);
+      release.paramH = static_cast<std::uint32_t>(pointer.y);
+    }
     desktop_.injectEvent(release);
   }
   held_.clear();

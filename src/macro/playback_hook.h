@@ -2,6 +2,8 @@
 // it: the driver asks JournalPlaybackProc for the next event and how long to
 // wait, asks again when the wait has run out, injects the event once the
 // answer is 0 and reports it processed. Everything runs on the GUI thread.
+// Every end, the normal one included, releases the keys and buttons the
+// playback pressed and did not release.
 #pragma once
 
 #include <cstdint>

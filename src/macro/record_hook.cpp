@@ -29,6 +29,14 @@ bool closeTogether(const EVENTMSG& a, const EVENTMSG& b) {
   return std::abs(dx) <= kSquare && std::abs(dy) <= kSquare;
 }
 
+// Milliseconds since the recording began. An event the server stamped
+// before that (the release of the click that started it can arrive late)
+// counts as at the start, never as a wrapped time 49 days on.
+std::uint32_t sinceStart(std::uint32_t time, std::uint32_t start) {
+  const std::uint32_t elapsed = time - start;
+  return static_cast<std::int32_t>(elapsed) < 0 ? 0 : elapsed;
+}
+
 int clampToInt(std::int64_t v) {
   return static_cast<int>(
       std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -91,10 +99,13 @@ std::int32_t RecordHook::record(int code, const EVENTMSG& event) {
   if (event.message == WM_LBUTTONUP) state_.mouseDown = false;
   const bool freeMove =
       state_.onlyRecordMouseMovementWhenClicked && event.message == WM_MOUSEMOVE && !state_.mouseDown;
+  // Every store checks `recording` again under the list's lock: a step
+  // that ends the recording and refills the list for a playback never gets
+  // an event this call was still storing.
   if (!freeMove) {
     EVENTMSG stored = event;
-    stored.time -= state_.start_time_recorder;
-    state_.eventsList.push_back(stored);
+    stored.time = sinceStart(event.time, state_.start_time_recorder);
+    state_.eventsList.push_back_while(state_.recording, stored);
     return 0;
   }
   if (!state_.recordMouseWhenScreenChanges) return 0;
@@ -108,20 +119,22 @@ std::int32_t RecordHook::record(int code, const EVENTMSG& event) {
     const Star now = starOf(square, oldMessage);
     for (int i = 0; i < kStarPoints; ++i) {
       if (now[i] != pixelChangeStar[i]) {
-        state_.eventsList.push_back(oldMessage);
+        state_.eventsList.push_back_while(state_.recording, oldMessage);
         break;
       }
     }
     if (near) shared = std::move(square);
   }
   oldMessage = event;
-  oldMessage.time -= state_.start_time_recorder;
+  oldMessage.time = sinceStart(event.time, state_.start_time_recorder);
   pixelChangeStar = starOf(shared ? *shared : readSquares(event, event), event);
   return 0;
 }
 
-void startStopRecording(ProgramState& state, Controls& controls, Desktop& desktop, RecordHook& hook) {
-  if (state.run.running) return;
+void startStopRecording(ProgramState& state, Controls& controls, Desktop& desktop, RecordHook& hook,
+                        MacroPlayback& playback) {
+  // A run paused for its playback is a script running too.
+  if (state.run.running || (state.run.resumeLine >= 0 && playback.playing())) return;
   RecordingState& rec = state.recording;
   if (rec.recording) {
     controls.setStatus("Recording stoped");
@@ -132,6 +145,10 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
     controls.errorBox("Recording is not available: the X server offers no way to record input events");
     return;
   }
+  // The list is the playback's until it ends: a playback still playing (a
+  // block at the end of a script, after "Finished") ends first, releasing
+  // what it holds, and never reads a recorded event.
+  playback.endPlayback();
   controls.setStatus("Recording - Press Pause/Break to Stop Recording");
   rec.eventsList.clear();
   rec.start_time_recorder = desktop.tickCount();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interpreter/controls.h"
+#include "interpreter/macro_playback.h"
 #include "interpreter/program_state.h"
 #include "platform/desktop.h"
 
@@ -44,9 +45,12 @@ class RecordHook {
   Star pixelChangeStar{};
 };
 
-// The "Start/Stop record Macro" button. A desktop that cannot record says
-// so in an error box instead of starting a recording that stores nothing.
-void startStopRecording(ProgramState& state, Controls& controls, Desktop& desktop, RecordHook& hook);
+// The "Start/Stop record Macro" button. It does nothing while a script runs
+// or waits for its playback. A desktop that cannot record says so in an
+// error box instead of starting a recording that stores nothing. Starting
+// ends a playback still playing first, as Stop would.
+void startStopRecording(ProgramState& state, Controls& controls, Desktop& desktop, RecordHook& hook,
+                        MacroPlayback& playback);
 
 }  // namespace mv
 

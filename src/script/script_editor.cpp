@@ -60,6 +60,7 @@ void ScriptEditor::deleteStep() {
   const std::string line = script.item(index);
   if (line == ":start" || line == ":end") return;
   script.remove(index);
+  state_.run.lineRemoved(index);
   state_.run.nextLineChosenByEdit();
   const int n = script.count();
   if (index >= n && index > 0) --index;

@@ -1,5 +1,6 @@
 // The run loop on test commands: dispatch, completion, pending steps,
 // Fast play chaining, delays, unrecognized commands and error stops.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,16 +307,76 @@ TEST_F(RunLoopTest, RepeatRunsTheSameStepAfreshAtTheNextTick) {
   EXPECT_EQ(executed, (std::vector<std::string>{"again(1)", "again(1)", "rec(after)"}));
 }
 
-TEST_F(RunLoopTest, PauseCompletesTheStepAndWaitsUntilTheRunIsSetAgain) {
+TEST_F(RunLoopTest, PauseCompletesTheStepAndWaitsUntilThePlaybackEnds) {
   runScript({":start", "hold(1)", "rec(after)", ":end"});
   interpreter.tick();
   EXPECT_EQ(selection(), 2);
   EXPECT_FALSE(state.run.running);
   interpreter.tick();
   EXPECT_EQ(executed.size(), 1u);
-  state.run.running = true;  // what a playback's end does
+  interpreter.resumeAfterPlayback();  // what a playback's normal end does
   interpreter.tick();
   EXPECT_EQ(executed, (std::vector<std::string>{"hold(1)", "rec(after)"}));
+}
+
+// The selection may move while the run waits (a played click on the script
+// list): the run goes on from the line its step completed to.
+TEST_F(RunLoopTest, APausedRunGoesOnFromItsLineWhereverTheSelectionWent) {
+  for (int moved : {1, 0, 3, -1}) {
+    executed.clear();
+    runScript({":start", "hold(1)", "rec(after)", ":end"});
+    interpreter.tick();
+    controls.script.select(moved);
+    interpreter.resumeAfterPlayback();
+    EXPECT_EQ(selection(), 2);
+    interpreter.tick();
+    interpreter.tick();
+    EXPECT_EQ(executed, (std::vector<std::string>{"hold(1)", "rec(after)"})) << moved;
+    EXPECT_EQ(controls.status(), "Finished");
+  }
+}
+
+// Only a run the step paused goes on: one that finished, or that Stop, Run
+// or Run from took in hand meanwhile, stays as it is.
+TEST_F(RunLoopTest, OnlyARunPausedForThePlaybackResumes) {
+  runScript({":start", "rec(a)", ":end"});
+  interpreter.tick();
+  interpreter.tick();
+  ASSERT_EQ(controls.status(), "Finished");
+  interpreter.resumeAfterPlayback();
+  EXPECT_FALSE(state.run.running);
+  runScript({":start", "hold(1)", "rec(after)", ":end"});
+  interpreter.tick();
+  interpreter.stop();
+  interpreter.resumeAfterPlayback();
+  EXPECT_FALSE(state.run.running);
+  runScript({":start", "hold(1)", "rec(after)", ":end"});
+  interpreter.tick();
+  interpreter.resumeAfterPlayback();
+  interpreter.resumeAfterPlayback();  // a second end resumes nothing more
+  interpreter.tick();
+  interpreter.tick();
+  EXPECT_FALSE(state.run.running);
+  EXPECT_EQ(controls.status(), "Finished");
+}
+
+// The line the run goes on from follows insertions, moves and deletions
+// made while it waits.
+TEST_F(RunLoopTest, TheLineAPausedRunGoesOnFromFollowsEdits) {
+  // The line the run goes on from after `edit` of the line `selected`.
+  auto resumedAt = [&](int selected, const std::function<void()>& edit) {
+    runScript({":start", "hold(1)", "rec(a)", "rec(b)", ":end"});
+    interpreter.tick();
+    controls.script.select(selected);
+    edit();
+    interpreter.resumeAfterPlayback();
+    return controls.script.items[static_cast<std::size_t>(selection())];
+  };
+  EXPECT_EQ(resumedAt(1, [&] { editor.insertAtSelection("rec(new)"); }), "rec(a)");
+  EXPECT_EQ(resumedAt(2, [&] { editor.moveDown(); }), "rec(a)");
+  EXPECT_EQ(resumedAt(3, [&] { editor.moveUp(); }), "rec(a)");
+  EXPECT_EQ(resumedAt(1, [&] { editor.deleteStep(); }), "rec(a)");
+  EXPECT_EQ(resumedAt(2, [&] { editor.deleteStep(); }), "rec(b)");
 }
 
 TEST_F(RunLoopTest, RealCommandTableKnowsNoUnlandedCommand) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "macro/macro_fixture.h"
 
 namespace mv::testing {
@@ -122,14 +124,17 @@ TEST_F(MessageCommandTest, ABlockPlaysThenTheScriptGoesOn) {
   EXPECT_EQ(selection(), 3);
   EXPECT_EQ(state.recording.eventsList.size(), 3u);
   scheduler.runAll();
+  // The press the block left down is released where the pointer ended.
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x201 10,20 @100", "inject 0x200 11,21 @150",
-                                                  "inject 0x200 12,22 @200"}));
+                                                  "inject 0x200 12,22 @200", "inject 0x202 12,22 @200"}));
   EXPECT_TRUE(state.run.running);
   interpreter.tick();
   EXPECT_EQ(desktop.logTexts().back(), "mouse 0x4");  // the click line ran
 }
 
-TEST_F(MessageCommandTest, WithNoCommandAfterTheBlockTheRunFinishesTwice) {
+// With no command after the block the run finishes while the block plays,
+// and the playback's end sets no finished run going again.
+TEST_F(MessageCommandTest, WithNoCommandAfterTheBlockTheRunFinishesOnce) {
   setScript({":start", "trail(1, 2, 30)", ":end"});
   interpreter.run();
   interpreter.tick();
@@ -137,10 +142,112 @@ TEST_F(MessageCommandTest, WithNoCommandAfterTheBlockTheRunFinishesTwice) {
   EXPECT_EQ(controls.status(), "Finished");
   EXPECT_TRUE(playback.playing());
   scheduler.runAll();
-  EXPECT_TRUE(state.run.running);
+  EXPECT_FALSE(state.run.running);
+  EXPECT_EQ(state.run.resumeLine, -1);
+  interpreter.tick();
+  EXPECT_EQ(controls.status(), "Finished");
+  EXPECT_EQ(injected(), std::vector<std::string>{"inject 0x200 1,2 @0"});  // a fast free move
+}
+
+// A script that is only a block, without markers, plays it once: its last
+// line completes the run, and nothing runs it again.
+TEST_F(MessageCommandTest, AScriptOfOnlyABlockPlaysItOnce) {
+  setScript({"trail(10, 10, 100)"});
+  interpreter.run();
   interpreter.tick();
   EXPECT_EQ(controls.status(), "Finished");
   EXPECT_FALSE(state.run.running);
+  for (int i = 0; i < 20; ++i) {
+    scheduler.runAll();
+    desktop.advanceClock(100);
+    interpreter.tick();
+  }
+  EXPECT_FALSE(playback.playing());
+  EXPECT_FALSE(state.run.running);
+  EXPECT_EQ(injected(), std::vector<std::string>{"inject 0x200 10,10 @50"});  // once, fast
+}
+
+// Whatever a played event does to the window that gets it (on a desktop
+// with a window manager, the program's own window may lie under a recorded
+// click), the playback reaches its end and a run paused for it goes on once,
+// after the block, or ends as the event made it end.
+class PlayedEventsTest : public MacroFixture {
+ protected:
+  // Keys, then a click, then one more step: the script that never finished
+  // under openbox, where the click selected a line of the block.
+  PlayedEventsTest() {
+    setScript({":start", "message(0, 256, 9032, 1, 300)", "message(0, 257, 9032, 1, 350)",
+               "message(0, 513, 191, 180, 600)", "message(0, 514, 191, 180, 650)", "var(done=1)", ":end"});
+  }
+  // Runs the script; `onPress` is what the window under the played button
+  // press does with it.
+  void runWhilePressesDo(std::function<void()> onPress) {
+    desktop.setInjectReaction([onPress](const EVENTMSG& e) {
+      if (e.message == WM_LBUTTONDOWN) onPress();
+    });
+    interpreter.run();
+    ASSERT_TRUE(runUntilIdle()) << "still " << (playback.playing() ? "playing" : "running") << " at "
+                                << controls.status();
+    EXPECT_FALSE(desktop.programInputHeld());
+  }
+  void expectFinishedOnce() {
+    EXPECT_EQ(controls.status(), "Finished");
+    EXPECT_EQ(controls.variables.items.back(), "done=1");
+    EXPECT_EQ(injectedCount(WM_LBUTTONDOWN), 1) << "the block played once";
+  }
+};
+
+TEST_F(PlayedEventsTest, AClickSelectingALineOfTheBlockDoesNotPlayItAgain) {
+  for (int line : {3, 1, 0, -1}) {
+    SCOPED_TRACE(line);
+    desktop.clearLog();
+    runWhilePressesDo([&] { controls.script.select(line); });
+    expectFinishedOnce();
+  }
+}
+
+TEST_F(PlayedEventsTest, EditsMadeByTheClickAreFollowed) {
+  // Delete on a line of the block, above the line the run goes on from.
+  runWhilePressesDo([&] {
+    controls.script.select(1);
+    editor.deleteStep();
+  });
+  expectFinishedOnce();
+  // A step inserted into the block.
+  desktop.clearLog();
+  runWhilePressesDo([&] {
+    controls.script.select(1);
+    editor.insertAtSelection("delay(1)");
+  });
+  expectFinishedOnce();
+  EXPECT_EQ(script()[1], "delay(1)");
+  // The line the run goes on from moved up into the block.
+  desktop.clearLog();
+  setScript({":start", "message(0, 513, 191, 180, 600)", "message(0, 514, 191, 180, 650)", "var(done=1)",
+             "var(after=1)", ":end"});
+  runWhilePressesDo([&] {
+    controls.script.select(3);
+    editor.moveUp();
+  });
+  EXPECT_EQ(controls.status(), "Finished");
+  EXPECT_EQ(controls.variables.items.back(), "after=1");
+}
+
+TEST_F(PlayedEventsTest, TheRecordButtonDoesNotStartWhileTheRunWaits) {
+  RecordHook hook(state.recording, desktop);
+  runWhilePressesDo([&] { startStopRecording(state, controls, desktop, hook, playback); });
+  expectFinishedOnce();
+  EXPECT_FALSE(state.recording.recording);
+}
+
+TEST_F(PlayedEventsTest, StopAndRunFromEndThePlaybackAsTheyWould) {
+  runWhilePressesDo([&] { interpreter.stop(); });
+  EXPECT_EQ(controls.status(), "Stoped");
+  EXPECT_EQ(injected().back().rfind("inject 0x202 191,180 @", 0), 0u);  // the press released at once
+  EXPECT_EQ(injectedCount(WM_LBUTTONUP), 1);
+  desktop.clearLog();
+  runWhilePressesDo([&] { interpreter.runFrom(); });
+  expectFinishedOnce();
 }
 
 TEST_F(MessageCommandTest, ThePlaybackButtonPlaysEveryEventLine) {
@@ -152,7 +259,8 @@ TEST_F(MessageCommandTest, ThePlaybackButtonPlaysEveryEventLine) {
   EXPECT_EQ(selection(), 4);
   EXPECT_FALSE(state.recording.recording);
   scheduler.runAll();
-  EXPECT_EQ(injected().size(), 2u);
+  // The move, the key, and the key's release at the end.
+  EXPECT_EQ(injected().size(), 3u);
 }
 
 }  // namespace

@@ -64,6 +64,28 @@ class MacroFixture : public CoreFixture {
     state.recording.eventsList.clear();
     for (const EVENTMSG& e : events) state.recording.eventsList.push_back(e);
   }
+  // Ticks every 100 ms of the clock, with the playback's turns in between
+  // as the window's timers run them, until neither a run nor a playback goes
+  // on. False if that has not happened within `ms`.
+  bool runUntilIdle(std::uint32_t ms = 60000) {
+    const std::uint32_t end = desktop.tickCount() + ms;
+    while (state.run.running || playback.playing()) {
+      if (static_cast<std::int32_t>(desktop.tickCount() - end) >= 0) return false;
+      const std::uint32_t nextTick = desktop.tickCount() + 100;
+      while (scheduler.pending() && static_cast<std::int32_t>(scheduler.due() - nextTick) <= 0)
+        scheduler.runNext();
+      desktop.advanceClock(nextTick - desktop.tickCount());
+      interpreter.tick();
+    }
+    return true;
+  }
+  // How many injected events carried `message`.
+  int injectedCount(std::uint32_t message) const {
+    int n = 0;
+    for (const SimEvent& e : desktop.log())
+      if (e.kind == SimEvent::Kind::Inject && e.a == message) ++n;
+    return n;
+  }
 
   ManualScheduler scheduler;
   EventPlayback playback;

@@ -36,10 +36,11 @@ TEST_F(PlaybackTest, TheSpeedFieldDividesRecordedTimes) {
             (std::vector<std::string>{"inject 0x100 65,1 @500", "inject 0x101 65,1 @750"}));
 }
 
-TEST_F(PlaybackTest, AnEmptyListEndsAtOnceAndResumesTheRun) {
+// With no run paused for it, the normal end sets no run going.
+TEST_F(PlaybackTest, AnEmptyListEndsAtOnce) {
   play({});
   EXPECT_FALSE(playback.playing());
-  EXPECT_TRUE(state.run.running);
+  EXPECT_FALSE(state.run.running);
   EXPECT_TRUE(injected().empty());
 }
 
@@ -68,16 +69,17 @@ TEST_F(PlaybackTest, FastPlaybackShortensFreeMovesAndFollowsThePress) {
                 "inject 0x201 2,2 @50",   // the press at once; the rest keeps its spacing
                 "inject 0x200 3,3 @150",  // a drag move
                 "inject 0x202 3,3 @250", "inject 0x100 65,1 @350",
-                "inject 0x200 4,4 @350",  // a free move due within 50 ms
+                "inject 0x200 4,4 @350",   // a free move due within 50 ms
+                "inject 0x101 65,1 @350",  // the end releases the key left down
             }));
   EXPECT_FALSE(state.recording.mouseDown);
 }
 
 TEST_F(PlaybackTest, WithoutFastPlaybackEveryEventKeepsItsTime) {
   state.recording.mouseDown = true;
-  EXPECT_EQ(
-      play({move(1, 1, 30), event(WM_LBUTTONDOWN, 1, 1, 2000), move(2, 2, 2100)}),
-      (std::vector<std::string>{"inject 0x200 1,1 @30", "inject 0x201 1,1 @2000", "inject 0x200 2,2 @2100"}));
+  EXPECT_EQ(play({move(1, 1, 30), event(WM_LBUTTONDOWN, 1, 1, 2000), move(2, 2, 2100)}),
+            (std::vector<std::string>{"inject 0x200 1,1 @30", "inject 0x201 1,1 @2000",
+                                      "inject 0x200 2,2 @2100", "inject 0x202 2,2 @2100"}));
   EXPECT_FALSE(state.recording.mouseDown);  // as startPlayback left it
 }
 
@@ -117,6 +119,30 @@ TEST_F(PlaybackTest, RunControlEndsThePlaybackAndReleasesWhatItHolds) {
                                                     "inject 0x202 7,8 @0", "inject 0x101 12816,1 @0"}));
     state.run.running = false;
   }
+}
+
+// No playback ends with input held that it pressed: its normal end releases
+// a press the block left without its release (buttons where the pointer
+// is), and a new start releases whatever an earlier playback still held.
+TEST_F(PlaybackTest, ANormalEndReleasesWhatTheBlockLeftDown) {
+  EXPECT_EQ(play({event(WM_KEYDOWN, 0x10 | (50 << 8), 1, 5), event(WM_LBUTTONDOWN, 300, 300, 10),
+                  move(310, 320, 20)}),
+            (std::vector<std::string>{"inject 0x100 12816,1 @5", "inject 0x201 300,300 @10",
+                                      "inject 0x200 310,320 @20", "inject 0x202 310,320 @20",
+                                      "inject 0x101 12816,1 @20"}));
+  EXPECT_FALSE(desktop.programInputHeld());
+
+  desktop.clearLog();
+  setEvents({event(WM_RBUTTONDOWN, 1, 1, 0), move(2, 2, 500)});
+  playback.startPlayback();
+  scheduler.runNext();
+  playback.uninstall_playback_hook();  // the hook alone removed, nothing released yet
+  ASSERT_TRUE(desktop.programInputHeld());
+  setEvents({move(3, 3, 10)});
+  playback.startPlayback();
+  EXPECT_FALSE(desktop.programInputHeld());
+  EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x204 1,1 @20", "inject 0x205 1,1 @20"}));
+  playback.endPlayback();
 }
 
 // A second playback never runs beside the first.

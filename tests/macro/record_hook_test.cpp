@@ -14,7 +14,7 @@ class RecordHookTest : public MacroFixture {
   RecordHookTest() : hook(state.recording, desktop) {}
   void startRecording(std::uint32_t at = 1000) {
     desktop.advanceClock(at - desktop.tickCount());
-    startStopRecording(state, controls, desktop, hook);
+    startStopRecording(state, controls, desktop, hook, playback);
   }
   void feed(const EVENTMSG& e) { desktop.feedRecordedEvent(e); }
   std::vector<EVENTMSG> stored() {
@@ -42,7 +42,7 @@ TEST_F(RecordHookTest, TheButtonStartsAndStopsRecording) {
   EXPECT_TRUE(state.recording.eventsList.empty());  // left over from before
   feed(event(WM_KEYDOWN, 0x41, 1, 1250, 7));
   // Stopping leaves unhanded events in the list and out of the script.
-  startStopRecording(state, controls, desktop, hook);
+  startStopRecording(state, controls, desktop, hook, playback);
   EXPECT_EQ(controls.status(), "Recording stoped");
   EXPECT_FALSE(state.recording.recording);
   interpreter.tick();
@@ -113,7 +113,7 @@ TEST_F(RecordHookTest, TheOptionsDecideWhichMovesAreStored) {
     feed(event(WM_RBUTTONDOWN, 1, 1, 1020));
     feed(move(2, 2, 1030));
     EXPECT_EQ(stored(), c.expected) << c.onlyWhenClicked << c.screenChanges;
-    startStopRecording(state, controls, desktop, hook);
+    startStopRecording(state, controls, desktop, hook, playback);
   }
   options(true, false);
   startRecording(1000);
@@ -136,11 +136,95 @@ TEST_F(RecordHookTest, NothingIsStoredWhilePauseIsHeldOrRecordingIsOff) {
   EXPECT_EQ(JournalRecordProc(3, 0, nullptr), 0);
 }
 
+// The release of the click that started the recording can come stamped
+// before its start: it is stored at time 0, never at a wrapped time that a
+// playback at speed 2 would refuse as a wait of weeks.
+TEST_F(RecordHookTest, AnEventStampedBeforeTheStartIsStoredAtTimeZero) {
+  options(true, true);
+  startRecording(1000);
+  feed(event(WM_LBUTTONUP, 5, 5, 990));
+  feed(move(100, 100, 995));  // a free move, held
+  desktop.setPixel(101, 101, 0xFF);
+  feed(move(300, 300, 1010));
+  feed(event(WM_KEYDOWN, 0x41, 1, 1200));
+  feed(event(WM_KEYUP, 0x41, 1, 1250));
+  const std::vector<EVENTMSG> events = stored();
+  EXPECT_EQ(events, (std::vector<EVENTMSG>{event(WM_LBUTTONUP, 5, 5, 0), move(100, 100, 0),
+                                           event(WM_KEYDOWN, 0x41, 1, 200), event(WM_KEYUP, 0x41, 1, 250)}));
+  startStopRecording(state, controls, desktop, hook, playback);
+  controls.speed = "2";
+  setEvents(events);
+  playback.startPlayback();
+  scheduler.runAll();
+  EXPECT_TRUE(controls.boxes.empty()) << controls.boxes.front();
+  EXPECT_EQ(injectedCount(WM_KEYUP), 1);
+}
+
+// Recording never shares the list with a playback: starting one ends a
+// playback still playing (a block at the end of a script, after
+// "Finished"), releasing what it holds, and the playback reads no recorded
+// event.
+TEST_F(RecordHookTest, StartingARecordingEndsAPlaybackStillPlaying) {
+  setScript({":start", "message(0, 513, 7, 8, 100)", "trail(9, 9, 5000)", ":end"});
+  interpreter.run();
+  interpreter.tick();
+  interpreter.tick();
+  EXPECT_EQ(controls.status(), "Finished");
+  while (injectedCount(WM_LBUTTONDOWN) == 0 && scheduler.runNext()) {
+  }
+  ASSERT_TRUE(playback.playing());  // the press is down, the move waits
+  ASSERT_TRUE(desktop.programInputHeld());
+  startRecording(desktop.tickCount() + 10);
+  EXPECT_TRUE(state.recording.recording);
+  EXPECT_FALSE(playback.playing());
+  EXPECT_FALSE(scheduler.pending());
+  EXPECT_FALSE(desktop.programInputHeld());
+  EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x201 7,8 @0", "inject 0x202 7,8 @10"}));
+  feed(event(WM_KEYDOWN, 0x41, 1, desktop.tickCount() + 5));
+  EXPECT_EQ(stored(), std::vector<EVENTMSG>{event(WM_KEYDOWN, 0x41, 1, 5)});
+}
+
+// A run waiting for its playback is a script running: the button leaves
+// both alone.
+TEST_F(RecordHookTest, TheButtonDoesNothingWhileARunWaitsForItsPlayback) {
+  setScript({":start", "trail(9, 9, 5000)", "var(a=1)", ":end"});
+  interpreter.run();
+  interpreter.tick();
+  ASSERT_FALSE(state.run.running);
+  ASSERT_TRUE(playback.playing());
+  const std::string status = controls.status();
+  startRecording(desktop.tickCount());
+  EXPECT_FALSE(state.recording.recording);
+  EXPECT_TRUE(playback.playing());
+  EXPECT_EQ(controls.status(), status);
+}
+
+// Run pressed while recording: the step that ends the recording refills the
+// list for its playback, and a free move the record thread was storing
+// meanwhile (it reads the screen before it stores) stays out of it.
+TEST_F(RecordHookTest, AnEventStillBeingStoredNeverGetsIntoThePlayback) {
+  setScript({":start", "message(0, 256, 65, 1, 10)", "var(a=1)", ":end"});
+  startRecording(1000);
+  feed(move(100, 100, 1010));
+  desktop.setPixel(101, 101, 0xFF);  // the screen changed near the held move
+  desktop.setSnapshotReaction([this] {
+    desktop.setSnapshotReaction(nullptr);
+    interpreter.run();  // on the GUI thread, while the record thread reads the screen
+    interpreter.tick();
+  });
+  feed(move(300, 300, 1020));  // stores the held move once it has compared its star
+  EXPECT_FALSE(state.recording.recording);
+  ASSERT_TRUE(playback.playing());
+  EXPECT_EQ(state.recording.eventsList.size(), 1u);
+  scheduler.runAll();
+  EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 65,1 @1010", "inject 0x101 65,1 @1010"}));
+}
+
 // A move held from before a recording started is never stored in it.
 TEST_F(RecordHookTest, ANewRecordingForgetsTheHeldMove) {
   startRecording(1000);
   feed(move(100, 100, 1010));
-  startStopRecording(state, controls, desktop, hook);
+  startStopRecording(state, controls, desktop, hook, playback);
   desktop.setPixel(101, 101, 0xFF);
   startRecording(2000);
   feed(move(400, 400, 2010));

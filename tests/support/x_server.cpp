@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace mv::testing {
 
@@ -113,6 +114,7 @@ XServer::XServer(XServerOptions options) {
 XServer::~XServer() {
   stopWindowManager();
   terminate(server_);
+  terminate(host_);
 }
 
 void XServer::crash() {
@@ -122,24 +124,50 @@ void XServer::crash() {
   server_ = -1;
 }
 
-bool XServer::startServer(const XServerOptions& options) {
+namespace {
+
+// Starts a server that reports its display number on the descriptor named
+// by the "{fd}" argument; its display name, or "" when none came.
+std::string startWithDisplayFd(const std::string& display, std::vector<std::string> args, pid_t& pid) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
-  std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
-                       std::to_string(options.depth);
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                        screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
-  server_ = spawn("", argv, fds[1]);
+  if (pipe(fds) != 0) return "";
+  for (std::string& a : args)
+    if (a == "{fd}") a = std::to_string(fds[1]);
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  pid = spawn(display, argv.data(), fds[1]);
   close(fds[1]);
   std::string number;
   pollfd pfd{fds[0], POLLIN, 0};
   char c;
   while (poll(&pfd, 1, kStartTimeoutMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (number.empty()) return false;
-  display_ = ":" + number;
-  return true;
+  return number.empty() ? "" : ":" + number;
+}
+
+}  // namespace
+
+bool XServer::startServer(const XServerOptions& options) {
+  const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+  const std::string depth = std::to_string(options.depth);
+  if (!options.resizable) {
+    display_ = startWithDisplayFd(
+        "",
+        {"Xvfb", "-displayfd", "{fd}", "-screen", "0", size + "x" + depth, "-nolisten", "tcp", "-noreset"},
+        server_);
+    return !display_.empty();
+  }
+  const std::string host = startWithDisplayFd(
+      "",
+      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1200x" + depth, "-nolisten", "tcp", "-noreset"},
+      host_);
+  if (host.empty()) return false;
+  display_ = startWithDisplayFd(host,
+                                {"Xephyr", "-displayfd", "{fd}", "-screen", size + "x" + depth, "-resizeable",
+                                 "-nolisten", "tcp", "-noreset"},
+                                server_);
+  return !display_.empty();
 }
 
 bool XServer::startWindowManager() {

@@ -1,5 +1,7 @@
 // A private X server for tests and benchmarks: Xvfb on a free display it
 // picks itself (-displayfd), optionally with openbox, gone on destruction.
+// Xvfb cannot change its screen's size; a resizable server is Xephyr, on a
+// hidden Xvfb of its own, whose size `xrandr -s WxH` changes.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +15,7 @@ struct XServerOptions {
   int height = 768;
   int depth = 24;
   bool windowManager = false;  // start openbox and wait until it manages the screen
+  bool resizable = false;      // RandR may resize the screen (up to 1600x1200)
 };
 
 class XServer {
@@ -39,6 +42,7 @@ class XServer {
   bool startServer(const XServerOptions& options);
 
   std::string display_;
+  pid_t host_ = -1;  // the Xvfb a resizable server shows its screen on
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
   bool ok_ = false;

@@ -253,6 +253,10 @@ COLORREF SimDesktop::getPixel(int x, int y) {
 
 ScreenSnapshot SimDesktop::snapshot(int left, int top, int width, int height) {
   ++snapshotCalls_;
+  if (snapshotReaction_) {
+    const auto reaction = snapshotReaction_;
+    reaction();
+  }
   ScreenSnapshot snap(left, top, width, height);
   // Only the part on the screen: the rest stays invalid, and no sum overflows.
   const int x0 = std::max(left, 0), y0 = std::max(top, 0);
@@ -336,6 +340,13 @@ void SimDesktop::injectEvent(const EVENTMSG& event) {
       break;
     default:
       break;
+  }
+  if (injectReaction_ && !reacting_) {
+    reacting_ = true;
+    // A copy: the reaction may replace itself.
+    const auto reaction = injectReaction_;
+    reaction(event);
+    reacting_ = false;
   }
 }
 

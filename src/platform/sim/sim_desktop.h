@@ -49,6 +49,16 @@ class SimDesktop : public Desktop {
   void pressStopKey() {
     if (stopKeyHandler_) stopKeyHandler_();
   }
+  // What the window that gets an injected event does with it, run as the
+  // event arrives (a played click selecting a line of the program's own
+  // script list, say). Events injected meanwhile get no reaction.
+  void setInjectReaction(std::function<void(const EVENTMSG&)> reaction) {
+    injectReaction_ = std::move(reaction);
+  }
+  // Runs inside every snapshot: what another thread does meanwhile.
+  void setSnapshotReaction(std::function<void()> reaction) { snapshotReaction_ = std::move(reaction); }
+  // Whether a key or button the program pressed is still down.
+  bool programInputHeld() const { return !keysPressed_.empty() || buttonsPressed_ != 0; }
 
   const std::vector<SimEvent>& log() const { return log_; }
   std::vector<std::string> logTexts() const;
@@ -113,6 +123,9 @@ class SimDesktop : public Desktop {
   std::uint32_t now_ = 0;
   RecordCallback recordCallback_;
   std::function<void()> stopKeyHandler_;
+  std::function<void(const EVENTMSG&)> injectReaction_;
+  bool reacting_ = false;
+  std::function<void()> snapshotReaction_;
   bool recordingAvailable_ = true;
   std::vector<SimEvent> log_;
   int getPixelCalls_ = 0;

@@ -51,10 +51,10 @@ constexpr std::uint32_t kSpareReleaseMs = 2000;
 constexpr std::size_t kSpareKeys = 64;
 constexpr std::uint32_t kBindSettleMs = 20;
 
-// The connection is read for keymap changes at most this often: a read is a
-// system call, and the queries and key events of one typed character come
-// within microseconds of each other.
-constexpr auto kKeymapReadPeriod = std::chrono::milliseconds(1);
+// The connection is read for keymap and screen size changes at most this
+// often: a read is a system call, and the queries and key events of one typed
+// character come within microseconds of each other.
+constexpr auto kServerReadPeriod = std::chrono::milliseconds(1);
 // Key events go out at once, but the server's answer is awaited only after
 // this many: a round trip for each would hold typing to the server's latency.
 constexpr unsigned kKeyEventsPerSync = 16;
@@ -85,8 +85,8 @@ class X11Desktop : public Desktop {
   void setCursorPos(int x, int y) override;
   Point cursorPos() override;
 
-  int screenWidth() override { return screen_.width(); }
-  int screenHeight() override { return screen_.height(); }
+  int screenWidth() override;
+  int screenHeight() override;
   COLORREF getPixel(int x, int y) override;
   ScreenSnapshot snapshot(int left, int top, int width, int height) override;
 
@@ -109,7 +109,9 @@ class X11Desktop : public Desktop {
   void releaseHeldInput() override;
 
  private:
-  void refreshKeymap();
+  // Reads what the server sent: keymap changes reload the keymap, a new
+  // root size (RandR) becomes the screen's size.
+  void readServerChanges();
   // After a key event: sends it, and waits for the server now and then.
   void keyEventSent(unsigned events);
   // Waits until the server has handled every request sent so far.
@@ -170,6 +172,8 @@ X11Desktop::X11Desktop(Display* display)
   XkbQueryExtension(display_, &opcode, &xkbEventBase_, &error, &major, &minor);
   XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
                   XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+  // The root's ConfigureNotify tells a RandR resize: reads follow the screen's size.
+  XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
   int minKc = 8, maxKc = 255;
   XDisplayKeycodes(display_, &minKc, &maxKc);
   minKeycode_ = static_cast<unsigned>(minKc);
@@ -182,7 +186,7 @@ X11Desktop::~X11Desktop() {
   std::lock_guard lock(mutex_);
   // A layout loaded since the last key may have taken back our spares.
   syncKeyEvents();
-  refreshKeymap();
+  readServerChanges();
   releaseIdleSpares(true);
 }
 
@@ -236,10 +240,10 @@ bool X11Desktop::changeIsOurs(const XEvent& event) const {
          withinSpares(map.first_vmodmap_key, static_cast<unsigned>(map.num_vmodmap_keys));
 }
 
-void X11Desktop::refreshKeymap() {
+void X11Desktop::readServerChanges() {
   const auto now = std::chrono::steady_clock::now();
   int mode = QueuedAlready;
-  if (now - lastRead_ >= kKeymapReadPeriod) {
+  if (now - lastRead_ >= kServerReadPeriod) {
     mode = QueuedAfterReading;
     lastRead_ = now;
   }
@@ -249,13 +253,15 @@ void X11Desktop::refreshKeymap() {
     XNextEvent(display_, &event);
     bool keymapEvent = event.type == MappingNotify || event.type == xkbEventBase_;
     if (keymapEvent && !changeIsOurs(event)) changed = true;
+    if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(display_))
+      screen_.resize(event.xconfigure.width, event.xconfigure.height);
   }
   if (changed) reloadKeymap();
 }
 
 KeyFacts X11Desktop::keyFacts(unsigned keycode) {
   std::lock_guard lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   return KeyFacts{keymap_.vkForKeycode(keycode), keymap_.isExtended(keycode), keymap_.isAlt(keycode),
                   keymap_.isCtrl(keycode)};
 }
@@ -293,7 +299,7 @@ void X11Desktop::fakeKey(unsigned keycode, bool press) {
 void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
   const bool press = !(flags & KEYEVENTF_KEYUP);
   Lock lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   releaseIdleSpares(false);
   KeySym sym = keymap_.spareSymForVk(vk);
   if (spareOfVk_[vk] || (sym != NoSymbol && (press || !downOn_[vk]))) {
@@ -338,7 +344,7 @@ void X11Desktop::fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed ne
 
 std::uint8_t X11Desktop::mapVirtualKey(std::uint8_t vk) {
   std::lock_guard lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   unsigned keycode = keymap_.keycodeForVk(vk);
   return keycode >= 8 ? static_cast<std::uint8_t>(keycode - 8) : 0;
 }
@@ -346,7 +352,7 @@ std::uint8_t X11Desktop::mapVirtualKey(std::uint8_t vk) {
 std::uint16_t X11Desktop::vkKeyScan(unsigned char ch) {
   if (ch >= 0x80) return kNoKey;  // bytes of UTF-8 text: typed with typeCharacter
   std::lock_guard lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   auto word = [this](char32_t c, std::uint8_t extra) -> std::uint16_t {
     auto stroke = keymap_.strokeFor(c);
     std::uint8_t vk = stroke ? keymap_.vkForKeycode(stroke->keycode) : 0;
@@ -426,7 +432,7 @@ unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
     lock.unlock();
     sleep(waitMs);
     lock.lock();
-    refreshKeymap();
+    readServerChanges();
   }
 }
 
@@ -449,7 +455,7 @@ bool X11Desktop::typeCharacter(char32_t ch) {
   KeySym sym = codepointToKeysym(ch);
   if (sym == NoSymbol) return false;
   Lock lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
     pressStroke(*stroke);
     keyEventSent(2);
@@ -467,7 +473,7 @@ bool X11Desktop::typeCharacter(char32_t ch) {
 bool X11Desktop::canTypeCharacter(char32_t ch) {
   if (codepointToKeysym(ch) == NoSymbol) return false;
   std::lock_guard lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   return keymap_.strokeFor(strokeCharacter(ch)) || !spares_.empty();
 }
 
@@ -478,7 +484,7 @@ void X11Desktop::syncInput() {
 
 bool X11Desktop::isKeyDown(std::uint8_t vk) {
   std::lock_guard lock(mutex_);
-  refreshKeymap();
+  readServerChanges();
   char keys[32];
   XQueryKeymap(display_, keys);
   return keyDown(keys, vk);
@@ -540,13 +546,27 @@ Point X11Desktop::pointerPosition() {
 
 // --- Screen and windows --------------------------------------------------
 
+int X11Desktop::screenWidth() {
+  std::lock_guard lock(mutex_);
+  readServerChanges();
+  return screen_.width();
+}
+
+int X11Desktop::screenHeight() {
+  std::lock_guard lock(mutex_);
+  readServerChanges();
+  return screen_.height();
+}
+
 COLORREF X11Desktop::getPixel(int x, int y) {
   std::lock_guard lock(mutex_);
+  readServerChanges();
   return screen_.pixel(x, y);
 }
 
 ScreenSnapshot X11Desktop::snapshot(int left, int top, int width, int height) {
   std::lock_guard lock(mutex_);
+  readServerChanges();
   return screen_.snapshot(left, top, width, height);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "platform/x11/x11_error_trap.h"
 
@@ -62,31 +63,60 @@ void ScreenReader::loadPalette() {
   for (const XColor& c : colors) palette_.push_back(makeRgb(c.red >> 8, c.green >> 8, c.blue >> 8));
 }
 
-COLORREF ScreenReader::pixel(int x, int y) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kInvalidColor;
-  ErrorTrap trap(display_);
-  XImage* image = XGetImage(display_, root_, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return kInvalidColor;
-  loadPalette();
-  COLORREF c = colorOf(XGetPixel(image, 0, 0));
-  XDestroyImage(image);
-  return c;
+void ScreenReader::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
 }
+
+bool ScreenReader::readRootSize() {
+  Window root;
+  int x, y;
+  unsigned w = 0, h = 0, border, depth;
+  ErrorTrap trap(display_);
+  if (!XGetGeometry(display_, root_, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  const bool changed = static_cast<int>(w) != width_ || static_cast<int>(h) != height_;
+  resize(static_cast<int>(w), static_cast<int>(h));
+  return changed;
+}
+
+// One point is a snapshot of one pixel: the same clipping, the same reads.
+COLORREF ScreenReader::pixel(int x, int y) { return snapshot(x, y, 1, 1).at(x, y); }
 
 ScreenSnapshot ScreenReader::snapshot(int left, int top, int width, int height) {
   ScreenSnapshot snap(left, top, width, height);
-  int x0 = std::max(left, 0), y0 = std::max(top, 0);
   // In 64 bits: a corner near the end of the int range must not overflow.
-  const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{left} + snap.width(), width_));
-  const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{top} + snap.height(), height_));
-  if (x1 <= x0 || y1 <= y0) return snap;
-  ErrorTrap trap(display_);
-  XImage* image = grab(x0, y0, x1 - x0, y1 - y0);
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  const auto right = static_cast<int>(std::min(std::int64_t{left} + snap.width(), kMax));
+  const auto bottom = static_cast<int>(std::min(std::int64_t{top} + snap.height(), kMax));
+  int x0 = left, y0 = top;
+  XImage* image = grabOnScreen(x0, y0, right, bottom);
   if (!image) return snap;
   loadPalette();
   copyInto(image, x0, y0, snap);
   freeImage(image);
   return snap;
+}
+
+// A rectangle off the screen as we know it is not read. One the server
+// refuses (the screen shrank before its notice came) is read again once
+// the root's size is known.
+XImage* ScreenReader::grabOnScreen(int& left, int& top, int right, int bottom) {
+  for (bool again = false;; again = true) {
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(right, width_), y1 = std::min(bottom, height_);
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    XImage* image = nullptr;
+    {
+      ErrorTrap trap(display_);
+      image = grab(x0, y0, x1 - x0, y1 - y0);
+    }
+    if (image) {
+      left = x0;
+      top = y0;
+      return image;
+    }
+    if (again || !readRootSize()) return nullptr;
+  }
 }
 
 XImage* ScreenReader::grab(int x, int y, int w, int h) {

@@ -1,5 +1,6 @@
 // Reads pixels of the root window as COLORREF values, one point or a whole
-// rectangle in one request (MIT-SHM when the server offers it).
+// rectangle in one request (MIT-SHM when the server offers it), within the
+// screen's current size.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -21,6 +22,8 @@ class ScreenReader {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The root's new size, as a ConfigureNotify of the root tells it.
+  void resize(int width, int height);
   COLORREF pixel(int x, int y);
   ScreenSnapshot snapshot(int left, int top, int width, int height);
 
@@ -30,6 +33,11 @@ class ScreenReader {
     int shift = 0;
     int bits = 0;
   };
+  // The part of the rectangle [left, right) x [top, bottom) on the screen,
+  // in one image whose corner it moves `left` and `top` to; null when none.
+  XImage* grabOnScreen(int& left, int& top, int right, int bottom);
+  // Asks the server the root's size; true when it changed.
+  bool readRootSize();
   XImage* grab(int x, int y, int w, int h);
   XImage* grabShm(int x, int y, int w, int h);
   bool ensureShm(std::size_t bytes);
