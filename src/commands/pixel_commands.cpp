@@ -30,9 +30,9 @@ void showLockOn(Interpreter& in) {
 bool reportBadBox(Interpreter& in, const Step& step, BoxLoad load) {
   if (load == BoxLoad::Ok) return false;
   const std::string line = std::string(step.name) + "(" + std::string(step.args) + ")";
-  in.errorStop(line + (load == BoxLoad::TooLarge ? " has a box larger than 100 x 100 pixels"
-                                                 : " has fewer colour values than its box needs"),
-               "Stoped at Step:" + std::to_string(step.index));
+  in.errorStopAtStep(line + (load == BoxLoad::TooLarge ? " has a box larger than 100 x 100 pixels"
+                                                       : " has fewer colour values than its box needs"),
+                     step.index);
   return true;
 }
 
@@ -146,7 +146,7 @@ StepOutcome lockonCommand(Interpreter& in, const Step& step) {
   if (!searchForBox(in)) {
     lock.lockx = oldx;
     lock.locky = oldy;
-    in.errorStop("Could not locate lock on picture ", "Stoped at Step:" + std::to_string(step.index));
+    in.errorStopAtStep("Could not locate lock on picture ", step.index);
     return StepOutcome::halt;
   }
   showLockOn(in);

@@ -216,7 +216,7 @@ StepOutcome Interpreter::executeSelectedStep(int& index) {
   }
   state_.run.stepLine = index;
   if (line.find('(') == std::string::npos) {
-    errorStop("Unrecognized Command - " + line, "Stoped at Step:" + std::to_string(index));
+    errorStopAtStep("Unrecognized Command - " + line, index);
     return StepOutcome::halt;
   }
   return dispatch(line, index);
@@ -227,7 +227,7 @@ StepOutcome Interpreter::dispatch(const std::string& line, int index) {
   const Command* command = findCommand(name);
   if (!command) {
     // The bad line is passed over, so Run from goes on after it.
-    errorStop("Unrecognized Command - " + name, "Stoped at Step:" + std::to_string(index));
+    errorStopAtStep("Unrecognized Command - " + name, index);
     return StepOutcome::complete;
   }
   const std::string args = argumentText(line);
@@ -280,6 +280,10 @@ void Interpreter::errorStop(const std::string& boxText, const std::string& statu
   state_.run.phase = 0;
   controls_.setStatus(status);
   resetStepCounters();
+}
+
+void Interpreter::errorStopAtStep(const std::string& boxText, int index) {
+  errorStop(boxText, "Stoped at Step:" + std::to_string(index));
 }
 
 void Interpreter::unknownVariableStop(std::string_view name) {

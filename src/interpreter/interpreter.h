@@ -34,6 +34,8 @@ class Interpreter {
   // Shows an error box, then stops the run with `status` on the status line.
   // Every stop with an error goes through here.
   void errorStop(const std::string& boxText, const std::string& status);
+  // An error stop whose status names only the step: "Stoped at Step:N".
+  void errorStopAtStep(const std::string& boxText, int index);
   // The two stops every layer words the same way.
   void unknownVariableStop(std::string_view name);
   // `noun` is how the message spells "expression" (if spells it "expresion").
