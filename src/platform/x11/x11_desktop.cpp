@@ -20,6 +20,7 @@
 #include "platform/x11/x11_keymap.h"
 #include "platform/x11/x11_record.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_spare_keys.h"
 #include "platform/x11/x11_windows.h"
 
 namespace mv {
@@ -28,28 +29,10 @@ namespace {
 
 using namespace x11;
 
-// A keycode with no symbol, lent to one keysym at a time for typing. A held
-// one (a virtual key pressed and not yet released) is never lent away.
-struct SpareKey {
-  unsigned keycode = 0;
-  KeySym bound = NoSymbol;
-  std::uint32_t lastUse = 0;
-  bool held = false;
-};
-
 using Lock = std::unique_lock<std::mutex>;
 
 // The character whose key stroke types `ch`: a line feed is typed as Return.
 char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
-
-// Clients read a changed map lazily, when they decode the key, and a busy
-// client may decode it long after we pressed it: a spare key keeps its
-// keysym for a generous while before it is lent to another one, and there
-// are many of them.
-constexpr std::uint32_t kSpareSettleMs = 1000;
-constexpr std::uint32_t kSpareReleaseMs = 2000;
-constexpr std::size_t kSpareKeys = 64;
-constexpr std::uint32_t kBindSettleMs = 20;
 
 // The connection is read for keymap and screen size changes at most this
 // often: a read is a system call, and the queries and key events of one typed
@@ -117,7 +100,6 @@ class X11Desktop : public Desktop {
   // Waits until the server has handled every request sent so far.
   void syncKeyEvents();
   bool changeIsOurs(const XEvent& event) const;
-  bool withinSpares(unsigned first, unsigned count) const;
   void reloadKeymap();
   void fakeKey(unsigned keycode, bool press);
   void fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
@@ -125,9 +107,7 @@ class X11Desktop : public Desktop {
   bool keyDown(const char (&keys)[32], std::uint8_t vk) const;
   void pressStroke(const KeyStroke& stroke);
   unsigned spareKeycode(KeySym sym, Lock& lock);
-  SpareKey* spareAt(unsigned keycode);
-  void bindSpare(SpareKey& spare, KeySym sym);
-  void releaseIdleSpares(bool all);
+  void releaseIdleSpares(bool all) { spares_.releaseIdle(display_, steadyMs(), all); }
   // at: where the pointer is, as the button's window will see it.
   void fakeButton(unsigned button, bool press, Point at);
   Point pointerPosition();
@@ -143,7 +123,7 @@ class X11Desktop : public Desktop {
   int xkbEventBase_ = 0;
   unsigned minKeycode_ = 8, maxKeycode_ = 255;
   Keymap keymap_;
-  std::vector<SpareKey> spares_;
+  SpareKeys spares_;
   // The spare keycode a virtual key without a key of its own is down on.
   std::array<unsigned, 256> spareOfVk_{};
   // The keycode a virtual key was pressed on: a new layout may have moved
@@ -193,51 +173,28 @@ X11Desktop::~X11Desktop() {
 // --- Keymap upkeep ---------------------------------------------------------
 
 void X11Desktop::reloadKeymap() {
-  std::vector<std::pair<unsigned, KeySym>> own;
-  for (const SpareKey& s : spares_)
-    if (s.bound != NoSymbol) own.emplace_back(s.keycode, s.bound);
-  keymap_.load(display_, own);
-  // A new layout wipes our bindings; keep only what the server still has.
-  std::vector<SpareKey> kept;
-  const auto& free = keymap_.spareKeycodes();
-  for (auto it = free.rbegin(); it != free.rend() && kept.size() < kSpareKeys; ++it) {
-    SpareKey key{*it, keymap_.spareBinding(*it), 0, false};
-    for (const SpareKey& s : spares_) {
-      if (s.keycode == *it && s.bound == key.bound) key.lastUse = s.lastUse;
-      if (s.keycode == *it) key.held = s.held;
-    }
-    kept.push_back(key);
-  }
-  spares_ = std::move(kept);
-}
-
-bool X11Desktop::withinSpares(unsigned first, unsigned count) const {
-  for (unsigned kc = first; kc < first + count; ++kc) {
-    bool spare = false;
-    for (const SpareKey& s : spares_) spare = spare || s.keycode == kc;
-    if (!spare) return false;
-  }
-  return true;
+  keymap_.load(display_, spares_.bindings());
+  spares_.reload(keymap_);
 }
 
 // Our own spare-key bindings change nothing else; skip the reload for them.
 bool X11Desktop::changeIsOurs(const XEvent& event) const {
   if (event.type == MappingNotify)
     return event.xmapping.request == MappingKeyboard &&
-           withinSpares(static_cast<unsigned>(event.xmapping.first_keycode),
-                        static_cast<unsigned>(event.xmapping.count));
+           spares_.cover(static_cast<unsigned>(event.xmapping.first_keycode),
+                         static_cast<unsigned>(event.xmapping.count));
   const auto& xkb = reinterpret_cast<const XkbEvent&>(event);
   if (xkb.any.xkb_type != XkbMapNotify) return false;
   const XkbMapNotifyEvent& map = xkb.map;
   constexpr unsigned kKeyParts = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask |
                                  XkbExplicitComponentsMask | XkbModifierMapMask | XkbVirtualModMapMask;
   if (map.changed & ~kKeyParts) return false;
-  return withinSpares(map.first_key_sym, static_cast<unsigned>(map.num_key_syms)) &&
-         withinSpares(map.first_key_act, static_cast<unsigned>(map.num_key_acts)) &&
-         withinSpares(map.first_key_behavior, static_cast<unsigned>(map.num_key_behaviors)) &&
-         withinSpares(map.first_key_explicit, static_cast<unsigned>(map.num_key_explicit)) &&
-         withinSpares(map.first_modmap_key, static_cast<unsigned>(map.num_modmap_keys)) &&
-         withinSpares(map.first_vmodmap_key, static_cast<unsigned>(map.num_vmodmap_keys));
+  return spares_.cover(map.first_key_sym, static_cast<unsigned>(map.num_key_syms)) &&
+         spares_.cover(map.first_key_act, static_cast<unsigned>(map.num_key_acts)) &&
+         spares_.cover(map.first_key_behavior, static_cast<unsigned>(map.num_key_behaviors)) &&
+         spares_.cover(map.first_key_explicit, static_cast<unsigned>(map.num_key_explicit)) &&
+         spares_.cover(map.first_modmap_key, static_cast<unsigned>(map.num_modmap_keys)) &&
+         spares_.cover(map.first_vmodmap_key, static_cast<unsigned>(map.num_vmodmap_keys));
 }
 
 void X11Desktop::readServerChanges() {
@@ -322,7 +279,7 @@ void X11Desktop::spareKeyEvent(std::uint8_t vk, KeySym sym, bool press, Lock& lo
   if (!keycode) return;
   fakeKey(keycode, press);
   spareOfVk_[vk] = press ? keycode : 0;
-  if (SpareKey* spare = spareAt(keycode)) {
+  if (SpareKey* spare = spares_.at(keycode)) {
     spare->held = press;
     spare->lastUse = steadyMs();
   }
@@ -394,15 +351,8 @@ void X11Desktop::pressStroke(const KeyStroke& stroke) {
     if (pressed & it->first) fakeKey(keymap_.keycodeForVk(it->second), false);
 }
 
-SpareKey* X11Desktop::spareAt(unsigned keycode) {
-  for (SpareKey& s : spares_)
-    if (s.keycode == keycode) return &s;
-  return nullptr;
-}
-
-// The keycode bound to `sym`, binding the spare idle longest when none is.
-// A spare is lent anew only once clients are done decoding its old symbol;
-// until then this waits with the lock released. 0 when there is none.
+// The keycode bound to `sym`, binding a spare when none is; waits with the
+// lock released while the spare to lend settles. 0 when there is none.
 unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
   // The settle time counts from when the server took the last key.
   if (unsynced_) {
@@ -410,44 +360,14 @@ unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
     lastKeyTime_ = steadyMs();
   }
   for (;;) {
-    SpareKey* oldest = nullptr;
-    for (SpareKey& s : spares_) {
-      if (s.bound == sym) return s.keycode;
-      if (s.held) continue;
-      if (!oldest || (oldest->bound != NoSymbol && (s.bound == NoSymbol || s.lastUse < oldest->lastUse)))
-        oldest = &s;
-    }
-    if (!oldest) return 0;
-    const std::uint32_t now = steadyMs();
-    std::uint32_t waitMs = 0;
-    if (oldest->bound != NoSymbol && now - oldest->lastUse < kSpareSettleMs)
-      waitMs = kSpareSettleMs - (now - oldest->lastUse);
-    // A client that has just read the map for the previous key may not be
-    // listening for changes yet; give it a moment before changing the map.
-    if (now - lastKeyTime_ < kBindSettleMs) waitMs = std::max(waitMs, kBindSettleMs - (now - lastKeyTime_));
-    if (waitMs == 0) {
-      bindSpare(*oldest, sym);
-      return oldest->bound == sym ? oldest->keycode : 0;
-    }
+    const SpareKeys::Choice choice = spares_.choose(sym, steadyMs(), lastKeyTime_);
+    if (choice.keycode) return choice.keycode;
+    if (choice.toBind) return spares_.bind(display_, *choice.toBind, sym) ? choice.toBind->keycode : 0;
+    if (!choice.waitMs) return 0;
     lock.unlock();
-    sleep(waitMs);
+    sleep(choice.waitMs);
     lock.lock();
     readServerChanges();
-  }
-}
-
-void X11Desktop::bindSpare(SpareKey& spare, KeySym sym) {
-  KeySym syms[2] = {sym, sym};
-  ErrorTrap trap(display_);
-  XChangeKeyboardMapping(display_, static_cast<int>(spare.keycode), 2, syms, 1);
-  spare.bound = trap.failed() ? NoSymbol : sym;
-}
-
-void X11Desktop::releaseIdleSpares(bool all) {
-  std::uint32_t now = steadyMs();
-  for (SpareKey& s : spares_) {
-    if (s.bound == NoSymbol || (!all && (s.held || now - s.lastUse < kSpareReleaseMs))) continue;
-    bindSpare(s, NoSymbol);
   }
 }
 
@@ -466,7 +386,7 @@ bool X11Desktop::typeCharacter(char32_t ch) {
   fakeKey(keycode, true);
   fakeKey(keycode, false);
   keyEventSent(2);
-  if (SpareKey* spare = spareAt(keycode)) spare->lastUse = steadyMs();
+  if (SpareKey* spare = spares_.at(keycode)) spare->lastUse = steadyMs();
   return true;
 }
 
@@ -686,7 +606,7 @@ void X11Desktop::releaseHeldInput() {
   for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
     if (buttonsHeld_.test(button)) fakeButton(button, false, at);
   spareOfVk_.fill(0);
-  for (SpareKey& spare : spares_) spare.held = false;
+  spares_.releaseAllHeld();
   syncKeyEvents();
 }
 
