@@ -505,6 +505,11 @@ void QuorixFrm::Mnusubmenuitem91054Click(wxCommandEvent&) {
 // Insert captures wherever the focus is but in a text field, and goes
 // nowhere else; every other key goes on to the focused control and the menus.
 void QuorixFrm::OnCharHook(wxKeyEvent& event) {
+  // A desktop that cannot watch the stop key everywhere sees it here, in
+  // our own window.
+  if ((event.GetKeyCode() == WXK_PAUSE || event.GetKeyCode() == WXK_CANCEL) &&
+      !core_->desktop->capabilities().stopKey)
+    core_->state.recording.stopKeyPressed = true;
   wxWindow* focus = FindFocus();
   const bool inText = focus == WxMemo1 || focus == WxEdit1;
   if (inText || event.GetKeyCode() != WXK_INSERT) {

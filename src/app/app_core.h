@@ -35,7 +35,9 @@ struct AppCore {
     interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
     interpreter.setPlayback(&playback);
     interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
-    desktop->setStopKeyHandler([this] { state.recording.stopKeyPressed = true; });
+    // Where the desktop cannot watch the key, Pause works in our own window
+    // only, and `macrovane --stop` everywhere.
+    desktop->watchStopKey([this] { state.recording.stopKeyPressed = true; });
     controls.setErrorPlace([this] { return stepPlace(); });
     files.markSaved();
     interpreter.sendKeys().setWindowNotFound([this](const std::string& title) {

@@ -47,12 +47,19 @@ int clampToInt(std::int64_t v) {
 bool RecordHook::SetHook() {
   if (installed_) return true;
   RecordHook* none = nullptr;
-  if (!installedHook.compare_exchange_strong(none, this)) return false;
-  installed_ = desktop_.startRecordHook([](const EVENTMSG& event) {
+  if (!installedHook.compare_exchange_strong(none, this)) {
+    whyNot_ = "another recording is running";
+    return false;
+  }
+  const Refusal refused = desktop_.startRecordHook([](const EVENTMSG& event) {
     EVENTMSG copy = event;
     JournalRecordProc(HC_ACTION, 0, &copy);
   });
-  if (!installed_) installedHook = nullptr;
+  installed_ = !refused;
+  if (refused) {
+    whyNot_ = refused->reason;
+    installedHook = nullptr;
+  }
   return installed_;
 }
 
@@ -142,7 +149,7 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
     return;
   }
   if (!hook.SetHook()) {
-    controls.errorBox("Recording is not available: the X server offers no way to record input events");
+    controls.errorBox("Recording is not available: " + hook.whyNot());
     return;
   }
   // The list is the playback's until it ends: a playback still playing (a

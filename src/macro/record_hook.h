@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "interpreter/controls.h"
 #include "interpreter/macro_playback.h"
@@ -24,8 +25,10 @@ class RecordHook {
   RecordHook& operator=(const RecordHook&) = delete;
 
   // Installs the hook on the desktop's record thread; false when the desktop
-  // cannot record. At most one hook is installed in the process.
+  // cannot record (whyNot says why). At most one hook is installed in the
+  // process.
   bool SetHook();
+  const std::string& whyNot() const { return whyNot_; }
   void uninstall_record_hook();
   bool installed() const { return installed_; }
 
@@ -40,6 +43,7 @@ class RecordHook {
   RecordingState& state_;
   Desktop& desktop_;
   bool installed_ = false;
+  std::string whyNot_;
   // The record thread's own: the free move held back and the screen around it.
   EVENTMSG oldMessage{};
   Star pixelChangeStar{};

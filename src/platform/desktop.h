@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,23 @@ class ScreenSnapshot {
 // Called on the record thread for every device event while the hook runs.
 using RecordCallback = std::function<void(const EVENTMSG&)>;
 
+// An operation a desktop does not offer: why, in words the program shows.
+struct Unsupported {
+  std::string reason;
+};
+// Empty when the operation is done.
+using Refusal = std::optional<Unsupported>;
+
+// What a desktop offers beyond the basics. An operation it does not offer
+// refuses plainly, or answers only as far as it knows (noted where so).
+struct Capabilities {
+  bool record = true;    // startRecordHook: the user's own input, anywhere
+  bool stopKey = true;   // watchStopKey: the stop key, whichever window has the focus
+  bool windows = true;   // list, name and activate top-level windows
+  bool cursor = true;    // cursorPos reads the real pointer, not only where it was put
+  bool keyState = true;  // isKeyDown sees keys held by anyone, not only ours
+};
+
 // Threads: every operation is for the GUI thread, except those marked "any
 // thread", which the record callback may call while the GUI thread works.
 // Backends make those safe and keep them short: they never wait for the GUI
@@ -141,6 +159,8 @@ class Desktop {
   virtual ~Desktop() = default;
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
+
+  virtual Capabilities capabilities() { return {}; }
 
   // --- Keyboard ---------------------------------------------------------
   // Press or release a virtual key (flags: KEYEVENTF_*). The event joins the
@@ -207,16 +227,18 @@ class Desktop {
 
   // --- Recording and playback -------------------------------------------
   // Starts handing every device event to `callback` on a thread of the
-  // desktop's own, until stopRecordHook. False if recording is unavailable.
-  virtual bool startRecordHook(RecordCallback callback) = 0;
+  // desktop's own, until stopRecordHook; refused where recording is not
+  // possible.
+  virtual Refusal startRecordHook(RecordCallback callback) = 0;
   // Stops the record thread and waits for it; safe when not started.
   virtual void stopRecordHook() = 0;
   // Injects one event so that it is the next event any client observes.
   virtual void injectEvent(const EVENTMSG& event) = 0;
-  // `handler` runs on the record thread whenever the user presses Pause or
-  // Break; presses this desktop sends itself never count. Set it before
-  // startRecordHook: the record hook is what sees the key.
-  virtual void setStopKeyHandler(std::function<void()> handler) = 0;
+  // From now on `handler` runs, on a thread of the desktop's own, whenever
+  // the user presses Pause or Break, recording or not; presses this desktop
+  // sends itself never count. Null stops watching. Refused where no key
+  // reaches the program unless its own window has the focus.
+  virtual Refusal watchStopKey(std::function<void()> handler) = 0;
 
   // --- Ending -----------------------------------------------------------
   // Releases every key and mouse button this desktop pressed (keyEvent,

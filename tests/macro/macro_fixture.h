@@ -50,7 +50,7 @@ class MacroFixture : public CoreFixture {
     interpreter.setPlayback(&playback);
     interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
     interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
-    desktop.setStopKeyHandler([this] { state.recording.stopKeyPressed = true; });
+    desktop.watchStopKey([this] { state.recording.stopKeyPressed = true; });
   }
 
   // The injected events as "inject 0x201 10,20 @time".

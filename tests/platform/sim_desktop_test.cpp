@@ -91,7 +91,7 @@ TEST(SimDesktopTest, RecordHookGetsFedEventsOnlyWhileRunning) {
   std::vector<EVENTMSG> seen;
   EVENTMSG move{WM_MOUSEMOVE, 1, 2, 3, 4};
   d.feedRecordedEvent(move);
-  ASSERT_TRUE(d.startRecordHook([&](const EVENTMSG& e) { seen.push_back(e); }));
+  ASSERT_FALSE(d.startRecordHook([&](const EVENTMSG& e) { seen.push_back(e); }));
   d.feedRecordedEvent(move);
   d.stopRecordHook();
   d.feedRecordedEvent(move);

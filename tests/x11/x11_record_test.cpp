@@ -32,7 +32,7 @@ class X11RecordTest : public testing::X11DesktopFixture {
     desktop_->activateWindow(client_->id());
   }
   bool startRecording() {
-    return desktop_->startRecordHook([this](const EVENTMSG& e) {
+    return !desktop_->startRecordHook([this](const EVENTMSG& e) {
       std::lock_guard lock(mutex_);
       events_.push_back(e);
     });
@@ -132,7 +132,7 @@ TEST_F(X11RecordTest, RecordsAnotherClientsInputWithServerTimes) {
 
 TEST_F(X11RecordTest, CallbackMayReadTheScreenAndKeys) {
   int reads = 0;
-  ASSERT_TRUE(desktop_->startRecordHook([&](const EVENTMSG& e) {
+  ASSERT_FALSE(desktop_->startRecordHook([&](const EVENTMSG& e) {
     if (e.message != WM_MOUSEMOVE) return;
     EXPECT_NE(desktop_->getPixel(static_cast<int>(e.paramL), static_cast<int>(e.paramH)), kInvalidColor);
     EXPECT_EQ(
@@ -208,10 +208,19 @@ namespace mv {
 namespace {
 
 // Pause and Break stop a run only when the user presses them: presses this
-// desktop sends itself, typed or played back, never count.
-TEST_F(X11RecordTest, TheStopKeyIsTheUsersPauseOnly) {
+// desktop sends itself, typed or played back, never count. The key is
+// watched whether a recording runs or not.
+TEST_F(X11RecordTest, TheStopKeyIsTheUsersPauseOnlyRecordingOrNot) {
   std::atomic<int> stops{0};
-  desktop_->setStopKeyHandler([&] { ++stops; });
+  auto waitForStops = [&](int n) {
+    for (int i = 0; i < 100 && stops < n; ++i) desktop_->sleep(20);
+    desktop_->sleep(100);
+  };
+  ASSERT_FALSE(desktop_->watchStopKey([&] { ++stops; }));
+  ASSERT_EQ(server_->run("xdotool key Pause"), 0);
+  waitForStops(1);
+  EXPECT_EQ(stops, 1) << "watched before any recording";
+
   ASSERT_TRUE(startRecording());
   desktop_->keyEvent(VK_PAUSE, 0, 0);
   desktop_->keyEvent(VK_PAUSE, 0, KEYEVENTF_KEYUP);
@@ -219,11 +228,14 @@ TEST_F(X11RecordTest, TheStopKeyIsTheUsersPauseOnly) {
   desktop_->injectEvent({WM_KEYDOWN, pause, 1, 0, 0});
   desktop_->injectEvent({WM_KEYUP, pause, 1, 0, 0});
   ASSERT_EQ(server_->run("xdotool key Pause"), 0);
-  for (int i = 0; i < 100 && stops == 0; ++i) desktop_->sleep(20);
-  desktop_->sleep(100);
+  waitForStops(2);
+  EXPECT_EQ(stops, 2) << "while recording, the user's press only";
+
   desktop_->stopRecordHook();
-  EXPECT_EQ(stops, 1);
-  desktop_->setStopKeyHandler(nullptr);
+  ASSERT_EQ(server_->run("xdotool key Pause"), 0);
+  waitForStops(3);
+  EXPECT_EQ(stops, 3) << "still watched once the recording ended";
+  desktop_->watchStopKey(nullptr);
 }
 
 }  // namespace

@@ -300,10 +300,10 @@ void SimDesktop::beep(std::uint32_t frequency, std::uint32_t durationMs) {
   now_ += durationMs;
 }
 
-bool SimDesktop::startRecordHook(RecordCallback callback) {
-  if (!recordingAvailable_) return false;
+Refusal SimDesktop::startRecordHook(RecordCallback callback) {
+  if (!recordingAvailable_) return Unsupported{"this desktop records nothing"};
   recordCallback_ = std::move(callback);
-  return true;
+  return {};
 }
 
 void SimDesktop::injectEvent(const EVENTMSG& event) {

@@ -96,10 +96,13 @@ class SimDesktop : public Desktop {
   void sleep(std::uint32_t ms) override;
   void beep(std::uint32_t frequency, std::uint32_t durationMs) override;
 
-  bool startRecordHook(RecordCallback callback) override;
+  Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override { recordCallback_ = nullptr; }
   void injectEvent(const EVENTMSG& event) override;
-  void setStopKeyHandler(std::function<void()> handler) override { stopKeyHandler_ = std::move(handler); }
+  Refusal watchStopKey(std::function<void()> handler) override {
+    stopKeyHandler_ = std::move(handler);
+    return {};
+  }
   void releaseHeldInput() override;
 
  private:

@@ -83,12 +83,10 @@ class X11Desktop : public Desktop {
   void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void beep(std::uint32_t frequency, std::uint32_t durationMs) override;
 
-  bool startRecordHook(RecordCallback callback) override;
+  Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
   void injectEvent(const EVENTMSG& event) override;
-  void setStopKeyHandler(std::function<void()> handler) override {
-    recorder_.setStopKeyHandler(std::move(handler));
-  }
+  Refusal watchStopKey(std::function<void()> handler) override;
   void releaseHeldInput() override;
 
  private:
@@ -139,6 +137,7 @@ class X11Desktop : public Desktop {
   ScreenReader screen_;
   WindowList windows_;
   Recorder recorder_;
+  bool stopKeyWatched_ = false;
 };
 
 X11Desktop::X11Desktop(Display* display)
@@ -540,9 +539,29 @@ void X11Desktop::beep(std::uint32_t frequency, std::uint32_t durationMs) {
   sleep(durationMs);
 }
 
-bool X11Desktop::startRecordHook(RecordCallback callback) { return recorder_.start(std::move(callback)); }
+Refusal X11Desktop::startRecordHook(RecordCallback callback) {
+  if (!recorder_.start(std::move(callback)))
+    return Unsupported{"the X server offers no way to record input events"};
+  return {};
+}
 
-void X11Desktop::stopRecordHook() { recorder_.stop(); }
+// The stop key goes on being watched once recording ends.
+void X11Desktop::stopRecordHook() {
+  recorder_.stop();
+  if (stopKeyWatched_) recorder_.start(nullptr);
+}
+
+// The record thread sees the stop key: it runs, with or without a
+// recording, while the key is watched.
+Refusal X11Desktop::watchStopKey(std::function<void()> handler) {
+  RecordCallback recording = recorder_.running() ? recorder_.callback() : nullptr;
+  recorder_.stop();
+  stopKeyWatched_ = static_cast<bool>(handler);
+  recorder_.setStopKeyHandler(std::move(handler));
+  if ((recording || stopKeyWatched_) && !recorder_.start(std::move(recording)))
+    return Unsupported{"the X server offers no way to watch the keyboard"};
+  return {};
+}
 
 void X11Desktop::injectEvent(const EVENTMSG& event) {
   std::lock_guard lock(mutex_);

@@ -152,12 +152,13 @@ void Recorder::handleEvent(const unsigned char* wire) {
       break;
     case ButtonPress:
     case ButtonRelease:
-      handleButton(type, event->u.u.detail, kbp.rootX, kbp.rootY, time);
+      if (callback_) handleButton(type, event->u.u.detail, kbp.rootX, kbp.rootY, time);
       break;
     case MotionNotify:
-      callback_(EVENTMSG{WM_MOUSEMOVE, static_cast<std::uint32_t>(kbp.rootX),
-                         static_cast<std::uint32_t>(kbp.rootY), time,
-                         windowAt(kbp.rootX, kbp.rootY, time, false)});
+      if (callback_)
+        callback_(EVENTMSG{WM_MOUSEMOVE, static_cast<std::uint32_t>(kbp.rootX),
+                           static_cast<std::uint32_t>(kbp.rootY), time,
+                           windowAt(kbp.rootX, kbp.rootY, time, false)});
       break;
     default:
       break;
@@ -181,6 +182,7 @@ void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
     ctrlDown_.reset(keycode);
   }
   vkDown_[facts.vk].store(press, std::memory_order_relaxed);
+  if (!callback_) return;  // watching the stop key only
   bool sys = alt && !ctrl;
   std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   std::uint32_t scan = (keycode - 8) & 0xFF;

@@ -43,8 +43,11 @@ class Recorder {
   Recorder& operator=(const Recorder&) = delete;
 
   // Returns true once the server delivers events; false when XRecord is
-  // missing or the context cannot be enabled in time.
+  // missing or the context cannot be enabled in time. A null callback
+  // watches the stop key alone.
   bool start(RecordCallback callback);
+  bool running() const { return thread_.joinable(); }
+  const RecordCallback& callback() const { return callback_; }
   // Not from the callback: it waits for the record thread.
   void stop();
   // Not while recording: the record thread reads it.
