@@ -83,7 +83,9 @@ constexpr wl_callback_listener kFrameListener = {onFrameDone};
 void onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
   Impl* c = self(data);
   xdg_surface_ack_configure(surface, serial);
-  c->paint(c->pendingWidth > 0 ? c->pendingWidth : 300, c->pendingHeight > 0 ? c->pendingHeight : 200);
+  const bool sized = c->pendingWidth > 0 && c->pendingHeight > 0;
+  c->paint(sized ? c->pendingWidth : 300, sized ? c->pendingHeight : 200);
+  if (sized) c->update([](ClientState& s) { s.sized = true; });
 }
 constexpr xdg_surface_listener kSurfaceListener = {onSurfaceConfigure};
 

@@ -22,6 +22,7 @@ struct ButtonSeen {
 
 struct ClientState {
   bool mapped = false;
+  bool sized = false;  // painted at a size the compositor chose
   bool focused = false;
   bool closed = false;
   int width = 0, height = 0;

@@ -37,12 +37,12 @@ class WlrootsFixture : public ::testing::Test {
     ASSERT_TRUE(desktop_) << whyNot;
   }
 
-  // A mapped client window with the keyboard focus.
+  // A mapped client window at its tiled size, with the keyboard focus.
   std::unique_ptr<TestClient> focusedClient(const std::string& title = "client",
                                             const std::string& appId = "mv.test",
                                             std::uint32_t colour = 0x204060) {
     auto client = std::make_unique<TestClient>(sway_->socket(), title, appId, colour);
-    EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.mapped && s.focused; }));
+    EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.mapped && s.sized && s.focused; }));
     return client;
   }
 
