@@ -39,6 +39,19 @@ TEST_F(WlrootsKeysTest, TextArrivesExactlyUnderEachLayout) {
   }
 }
 
+// More characters than the layout has spare keycodes (18 under the evdev
+// rules): keycodes are bound anew, the one idle longest first.
+TEST_F(WlrootsKeysTest, MoreCharactersThanSpareKeycodes) {
+  openDesktop("us");
+  auto client = focusedClient();
+  const std::string text =
+      "αβγδεζηθικλμνξοπρσ"
+      "τυφχψω жцшщыэюя αωж";
+  typeText(*desktop_, text);
+  desktop_->syncInput();
+  EXPECT_TRUE(textIs(*client, text)) << client->state().text;
+}
+
 TEST_F(WlrootsKeysTest, KeyWordsFollowTheLayout) {
   struct Case {
     const char* layout;

@@ -115,3 +115,46 @@ TEST_F(WlrootsMouseScreenTest, PixelsAndSnapshotsReadWhatWindowsPaint) {
 
 }  // namespace
 }  // namespace mv::testing
+
+namespace mv::testing {
+namespace {
+
+// A second output, 640x480, to the right of the first: the layout's
+// bounding box is 1664x768, with a hole under the second output.
+class WlrootsTwoOutputsTest : public WlrootsFixture {
+ protected:
+  void SetUp() override {
+    WlrootsFixture::SetUp();
+    ASSERT_EQ(sway_->command("create_output"), 0);
+    ASSERT_EQ(sway_->command("output HEADLESS-2 resolution 640x480 position 1024 0"), 0);
+  }
+};
+
+TEST_F(WlrootsTwoOutputsTest, PointerAndPixelsSpanTheLayout) {
+  openDesktop();
+  ASSERT_EQ(sway_->command("focus output HEADLESS-2"), 0);
+  auto right = focusedClient("right", "mv.right", 0x00FF00);
+  ASSERT_EQ(sway_->command("focus output HEADLESS-1"), 0);
+  auto left = focusedClient("left", "mv.left", 0x0000FF);
+  ASSERT_EQ(right->state().width, 640);
+  EXPECT_EQ(desktop_->screenWidth(), 1664);
+  EXPECT_EQ(desktop_->screenHeight(), 768);
+
+  desktop_->setCursorPos(1024 + 100, 50);
+  EXPECT_TRUE(right->waitFor([](const ClientState& s) { return s.pointerX == 100 && s.pointerY == 50; }));
+  desktop_->setCursorPos(1023, 700);
+  EXPECT_TRUE(left->waitFor([](const ClientState& s) { return s.pointerX == 1023 && s.pointerY == 700; }));
+
+  desktop_->setCursorPos(300, 700);  // away from the points read
+  EXPECT_EQ(desktop_->getPixel(1023, 10), makeRgb(0, 0, 0xFF));
+  EXPECT_EQ(desktop_->getPixel(1024, 10), makeRgb(0, 0xFF, 0));
+  EXPECT_EQ(desktop_->getPixel(1663, 479), makeRgb(0, 0xFF, 0));
+  EXPECT_EQ(desktop_->getPixel(1100, 500), kInvalidColor);  // under the second output: no screen
+  const ScreenSnapshot seam = desktop_->snapshot(1020, 470, 8, 20);
+  EXPECT_EQ(seam.at(1023, 489), makeRgb(0, 0, 0xFF));
+  EXPECT_EQ(seam.at(1024, 479), makeRgb(0, 0xFF, 0));
+  EXPECT_EQ(seam.at(1024, 480), kInvalidColor);
+}
+
+}  // namespace
+}  // namespace mv::testing

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_screencopy_manager_v1;
@@ -16,15 +18,18 @@ struct zwlr_foreign_toplevel_manager_v1;
 
 namespace mv::wlroots {
 
-// An output's place in the layout, in logical pixels.
+// An output's place in the layout, in logical pixels: from xdg-output
+// (wl_output gives no position), else from its mode and scale.
 struct Output {
   wl_output* output = nullptr;
+  zxdg_output_v1* xdgOutput = nullptr;
   std::uint32_t name = 0;
   int x = 0, y = 0;
   int pixelWidth = 0, pixelHeight = 0;
   int scale = 1;
-  int width() const { return pixelWidth / (scale > 0 ? scale : 1); }
-  int height() const { return pixelHeight / (scale > 0 ? scale : 1); }
+  int logicalWidth = 0, logicalHeight = 0;
+  int width() const { return logicalWidth > 0 ? logicalWidth : pixelWidth / (scale > 0 ? scale : 1); }
+  int height() const { return logicalHeight > 0 ? logicalHeight : pixelHeight / (scale > 0 ? scale : 1); }
   bool contains(int px, int py) const { return px >= x && py >= y && px < x + width() && py < y + height(); }
 };
 
@@ -34,6 +39,7 @@ struct Connection {
   wl_seat* seat = nullptr;
   std::uint32_t seatCapabilities = 0;
   wl_shm* shm = nullptr;
+  zxdg_output_manager_v1* xdgOutputs = nullptr;
   // Held by pointer: each is its listener's data.
   std::vector<std::unique_ptr<Output>> outputs;
   zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;

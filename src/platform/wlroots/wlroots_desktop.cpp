@@ -27,6 +27,7 @@
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 #include "wlr-screencopy-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
 
 namespace mv {
 
@@ -47,10 +48,11 @@ constexpr std::uint32_t kActivationWaitMs = 1000;
 
 // --- Registry and the seat's keymap ----------------------------------------
 
+// wlroots sends (0, 0) here: the position comes from xdg-output when offered.
 void onOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
                       std::int32_t, const char*, const char*, std::int32_t) {
   auto* o = static_cast<Output*>(data);
-  o->x = x, o->y = y;
+  if (!o->xdgOutput) o->x = x, o->y = y;
 }
 void onOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
                   std::int32_t) {
@@ -65,6 +67,26 @@ void onOutputName(void*, wl_output*, const char*) {}
 void onOutputDescription(void*, wl_output*, const char*) {}
 constexpr wl_output_listener kOutputListener = {onOutputGeometry, onOutputMode, onOutputDone,
                                                 onOutputScale,    onOutputName, onOutputDescription};
+
+void onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto* o = static_cast<Output*>(data);
+  o->x = x, o->y = y;
+}
+void onLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width, o->logicalHeight = height;
+}
+void onXdgOutputDone(void*, zxdg_output_v1*) {}
+void onXdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void onXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+constexpr zxdg_output_v1_listener kXdgOutputListener = {onLogicalPosition, onLogicalSize, onXdgOutputDone,
+                                                        onXdgOutputName, onXdgOutputDescription};
+
+void attachXdgOutput(Connection& c, Output& o) {
+  if (!c.xdgOutputs || o.xdgOutput) return;
+  o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c.xdgOutputs, o.output);
+  zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+}
 
 void onSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
   static_cast<Connection*>(data)->seatCapabilities = capabilities;
@@ -92,7 +114,12 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     o->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
     o->name = name;
     wl_output_add_listener(o->output, &kOutputListener, o.get());
+    attachXdgOutput(*c, *o);
     c->outputs.push_back(std::move(o));
+  } else if (is == zxdg_output_manager_v1_interface.name) {
+    c->xdgOutputs =
+        bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
+    for (auto& o : c->outputs) attachXdgOutput(*c, *o);
   } else if (is == zwp_virtual_keyboard_manager_v1_interface.name) {
     c->keyboardManager = bind<zwp_virtual_keyboard_manager_v1>(
         registry, name, &zwp_virtual_keyboard_manager_v1_interface, version, 1);
@@ -107,7 +134,17 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         registry, name, &zwlr_foreign_toplevel_manager_v1_interface, version, 3);
   }
 }
-void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+// An output unplugged leaves the layout.
+void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  auto& outputs = static_cast<Connection*>(data)->outputs;
+  for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+    if ((*it)->name != name) continue;
+    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
+    wl_output_destroy((*it)->output);
+    outputs.erase(it);
+    return;
+  }
+}
 constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
