@@ -282,7 +282,9 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_conte
   wl_display_roundtrip(c_.display);
 }
 
+// Compositors differ in what a vanishing keyboard leaves pressed.
 WlrootsDesktop::~WlrootsDesktop() {
+  releaseHeldInput();
   zwp_virtual_keyboard_v1_destroy(keyboard_);
   zwlr_virtual_pointer_v1_destroy(pointer_);
   wl_display_roundtrip(c_.display);
