@@ -48,7 +48,7 @@ void BM_GetPixel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(d.getPixel(100 + (i++ % 400), 200));
   state.counters["calls_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_GetPixel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GetPixel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Snapshot600x600(benchmark::State& state) {
   Desktop& d = *setup().desktop;
@@ -56,7 +56,7 @@ void BM_Snapshot600x600(benchmark::State& state) {
   state.counters["pixels_per_s"] =
       benchmark::Counter(360000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Snapshot600x600)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Snapshot600x600)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Printable ASCII with a few characters the layout lacks mixed in.
 std::string sampleText() {
@@ -89,7 +89,7 @@ void BM_Type2000Characters(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(characters), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["runs_with_wrong_text"] = wrong;
 }
-BENCHMARK(BM_Type2000Characters)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Type2000Characters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace mv

@@ -52,6 +52,18 @@ TEST_F(WlrootsKeysTest, MoreCharactersThanSpareKeycodes) {
   EXPECT_TRUE(textIs(*client, text)) << client->state().text;
 }
 
+// Typing outruns the compositor: the connection waits instead of failing
+// when its socket is full.
+TEST_F(WlrootsKeysTest, ALongTextAtFullSpeed) {
+  openDesktop("us");
+  auto client = focusedClient();
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>(' ' + (i * 7) % 95);
+  typeText(*desktop_, text);
+  desktop_->syncInput();
+  EXPECT_TRUE(textIs(*client, text));
+}
+
 TEST_F(WlrootsKeysTest, KeyWordsFollowTheLayout) {
   struct Case {
     const char* layout;

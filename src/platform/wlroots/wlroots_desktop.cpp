@@ -4,6 +4,7 @@
 #include "platform/wlroots/wlroots_desktop.h"
 
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -234,7 +236,7 @@ class WlrootsDesktop : public Desktop {
   unsigned spareKeycode(xkb_keysym_t sym);
   void moveTo(int x, int y);
   void sendButton(unsigned button, bool press);
-  void flush() { wl_display_flush(c_.display); }
+  void flush();
 
   struct Disconnect {
     void operator()(Connection* c) const {
@@ -293,6 +295,16 @@ WlrootsDesktop::~WlrootsDesktop() {
 }
 
 // --- Keyboard ----------------------------------------------------------------
+
+// Sends what is queued, waiting while the socket is full: libwayland gives
+// up on the connection when its own buffer overflows, which fast typing
+// into a busy compositor would do.
+void WlrootsDesktop::flush() {
+  while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
+    pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
+    if (poll(&writable, 1, 1000) <= 0) return;
+  }
+}
 
 // The compositor starts the keymap with a fresh state: the modifiers we
 // hold or lock are sent again after it.
