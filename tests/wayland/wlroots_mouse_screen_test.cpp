@@ -56,6 +56,21 @@ TEST_F(WlrootsMouseScreenTest, PointerMovesAndClicksWhereAsked) {
   EXPECT_EQ(desktop_->cursorPos(), (Point{401, 52}));
 }
 
+// Another program moves the pointer: the position is read, not remembered.
+TEST_F(WlrootsMouseScreenTest, CursorPositionIsReadFromTheCompositor) {
+  openDesktop();
+  auto client = focusedClient();
+  std::string whyNot;
+  auto other = openWlrootsDesktop(sway_->socket().c_str(), whyNot);
+  ASSERT_TRUE(other) << whyNot;
+  for (Point p : {Point{333, 222}, Point{0, 0}, Point{1023, 767}}) {
+    other->setCursorPos(p.x, p.y);
+    EXPECT_EQ(desktop_->cursorPos(), p);
+  }
+  // The window under the pointer has it back afterwards.
+  EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.pointerX == 1023 && s.pointerY == 767; }));
+}
+
 TEST_F(WlrootsMouseScreenTest, WheelScrollsByItsSteps) {
   openDesktop();
   auto client = focusedClient();
@@ -142,6 +157,7 @@ TEST_F(WlrootsTwoOutputsTest, PointerAndPixelsSpanTheLayout) {
 
   desktop_->setCursorPos(1024 + 100, 50);
   EXPECT_TRUE(right->waitFor([](const ClientState& s) { return s.pointerX == 100 && s.pointerY == 50; }));
+  EXPECT_EQ(desktop_->cursorPos(), (Point{1124, 50}));  // read on the second output
   desktop_->setCursorPos(1023, 700);
   EXPECT_TRUE(left->waitFor([](const ClientState& s) { return s.pointerX == 1023 && s.pointerY == 700; }));
 

@@ -11,6 +11,7 @@
 
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct zwlr_layer_shell_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_screencopy_manager_v1;
@@ -40,6 +41,9 @@ struct Connection {
   std::uint32_t seatCapabilities = 0;
   wl_shm* shm = nullptr;
   zxdg_output_manager_v1* xdgOutputs = nullptr;
+  // Optional: for reading the pointer's place.
+  wl_compositor* compositor = nullptr;
+  zwlr_layer_shell_v1* layerShell = nullptr;
   // Held by pointer: each is its listener's data.
   std::vector<std::unique_ptr<Output>> outputs;
   zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;

@@ -22,11 +22,13 @@
 #include <thread>
 
 #include "platform/wlroots/wlroots_connection.h"
+#include "platform/wlroots/wlroots_cursor.h"
 #include "platform/wlroots/wlroots_keymap.h"
 #include "platform/wlroots/wlroots_screen.h"
 #include "platform/wlroots/wlroots_windows.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
+#include "wlr-layer-shell-unstable-v1-client.h"
 #include "wlr-screencopy-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
@@ -118,6 +120,10 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     wl_output_add_listener(o->output, &kOutputListener, o.get());
     attachXdgOutput(*c, *o);
     c->outputs.push_back(std::move(o));
+  } else if (is == wl_compositor_interface.name) {
+    c->compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (is == zwlr_layer_shell_v1_interface.name) {
+    c->layerShell = bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 1);
   } else if (is == zxdg_output_manager_v1_interface.name) {
     c->xdgOutputs =
         bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
@@ -255,6 +261,7 @@ class WlrootsDesktop : public Desktop {
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   ScreenReader screen_;
   WindowList windows_;
+  CursorReader cursorReader_;
   // Spare keycodes bound to keysyms in the uploaded keymap, and when each
   // was last typed.
   std::map<unsigned, xkb_keysym_t> bindings_;
@@ -277,7 +284,8 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_conte
       keymap_(keymap),
       state_(xkb_state_new(keymap)),
       screen_(c_),
-      windows_(c_) {
+      windows_(c_),
+      cursorReader_(c_) {
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c_.keyboardManager, c_.seat);
   pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c_.pointerManager, c_.seat);
   uploadKeymap();
@@ -534,8 +542,15 @@ void WlrootsDesktop::setCursorPos(int x, int y) {
   wl_display_roundtrip(c_.display);
 }
 
+// Read where the compositor offers layer surfaces; else where we put it.
+// The window under the pointer lost it to our surface, and compositors
+// give it back only on motion: the pointer moves onto the point it is at.
 Point WlrootsDesktop::cursorPos() {
   std::lock_guard lock(mutex_);
+  if (auto read = cursorReader_.read()) {
+    moveTo(read->x, read->y);
+    wl_display_roundtrip(c_.display);
+  }
   return cursor_;
 }
 

@@ -23,8 +23,15 @@ namespace mv {
 //   bindings stay until their keycode is needed for another character.
 // - isKeyDown and isNumLockOn answer for this desktop's own keyboard:
 //   a Wayland client sees no global key state.
-// - cursorPos is where this desktop last put the pointer ((0, 0) before
-//   it moved it): no protocol reports the pointer.
+// - cursorPos: no protocol reports the pointer. Where the compositor
+//   offers zwlr_layer_shell_v1, a transparent overlay surface is mapped
+//   over the outputs for an instant and the pointer's enter event read;
+//   the pointer is then moved onto the point it is at, so that the window
+//   under it has it back. Elsewhere: where this desktop last put it
+//   ((0, 0) before it moved it).
+// - Screen reads ask for no cursor, but a compositor that draws the
+//   cursor in software (the headless backend, some GPUs) has it in the
+//   frames it copies.
 // - Screen coordinates are the compositor's layout, whose bounding box
 //   gives screenWidth and screenHeight; windowClass is the app id.
 // - Recording is impossible for a client: startRecordHook returns false.
