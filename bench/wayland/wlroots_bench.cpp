@@ -1,7 +1,7 @@
 // wlroots backend benchmarks on a private headless sway: how many getPixel
-// calls a pixel wait can make per second, one snapshot of 600 x 600, and
-// typing 2,000 characters into a client window (speed, and whether every
-// character arrived).
+// calls a pixel wait can make per second, one snapshot of 600 x 600, a
+// cursor read, and typing 2,000 characters into a client window (speed,
+// and whether every character arrived).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -57,6 +57,14 @@ void BM_Snapshot600x600(benchmark::State& state) {
       benchmark::Counter(360000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Snapshot600x600)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// A read through a layer surface mapped for an instant.
+void BM_CursorPos(benchmark::State& state) {
+  Desktop& d = *setup().desktop;
+  for (auto _ : state) benchmark::DoNotOptimize(d.cursorPos());
+  state.counters["reads_per_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CursorPos)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Printable ASCII with a few characters the layout lacks mixed in.
 std::string sampleText() {
