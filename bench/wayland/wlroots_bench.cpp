@@ -38,8 +38,8 @@ struct Setup {
 };
 
 Setup& setup() {
-  static Setup* s = new Setup;
-  return *s;
+  static Setup s;  // ended at exit: sway stops, its directory goes
+  return s;
 }
 
 void BM_GetPixel(benchmark::State& state) {
