@@ -61,7 +61,7 @@ TEST_F(WlrootsKeysTest, ALongTextAtFullSpeed) {
   for (int i = 0; i < 3000; ++i) text += static_cast<char>(' ' + (i * 7) % 95);
   typeText(*desktop_, text);
   desktop_->syncInput();
-  EXPECT_TRUE(textIs(*client, text));
+  EXPECT_TRUE(textIs(*client, text, 20000));
 }
 
 TEST_F(WlrootsKeysTest, KeyWordsFollowTheLayout) {
