@@ -18,8 +18,8 @@ void press(Desktop& d, std::uint8_t vk, bool down) {
 }
 void tap(Desktop& d, std::uint8_t vk) { press(d, vk, true), press(d, vk, false); }
 
-bool textIs(TestClient& client, const std::string& expected) {
-  return client.waitFor([&](const ClientState& s) { return s.text == expected; }) ||
+bool textIs(TestClient& client, const std::string& expected, int ms = 3000) {
+  return client.waitFor([&](const ClientState& s) { return s.text == expected; }, ms) ||
          client.state().text == expected;
 }
 
