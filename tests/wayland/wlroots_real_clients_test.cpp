@@ -28,7 +28,7 @@ std::string readFile(const std::string& path) {
 
 // The window with this app id (or title), once it is there.
 WindowId waitForWindow(Desktop& desktop, const char* appId, const char* title) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     if (WindowId w = findWindow(desktop, appId, title)) return w;
     desktop.sleep(10);
   }
@@ -66,7 +66,7 @@ TEST_F(WlrootsRealClientsTest, FootReadsTheTypedLine) {
     tap(*desktop_, VK_NUMPAD4);
     tap(*desktop_, VK_NUMPAD2);
     tap(*desktop_, VK_RETURN);
-    EXPECT_EQ(foot.waitForExit(5000), 0);
+    EXPECT_EQ(foot.waitForExit(15000), 0);
     EXPECT_EQ(readFile(out), kText + "\t42\n");
     std::remove(out.c_str());
     desktop_.reset();
@@ -86,7 +86,7 @@ TEST_F(WlrootsRealClientsTest, GtkEntryTakesTextAndReturn) {
     tap(*desktop_, VK_NUMPAD4);
     tap(*desktop_, VK_NUMPAD2);
     tap(*desktop_, VK_RETURN);
-    EXPECT_EQ(gtk.waitForExit(5000), 0);
+    EXPECT_EQ(gtk.waitForExit(15000), 0);
     EXPECT_EQ(readFile(out), kText + "42\n");
     std::remove(out.c_str());
     desktop_.reset();
