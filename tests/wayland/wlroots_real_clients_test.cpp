@@ -35,6 +35,12 @@ WindowId waitForWindow(Desktop& desktop, const char* appId, const char* title) {
   return 0;
 }
 
+// The output file goes even when an assertion ends the test early.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { std::remove(path.c_str()); }
+};
+
 class ChildGuard {
  public:
   explicit ChildGuard(pid_t pid) : pid_(pid) {}
@@ -56,6 +62,7 @@ TEST_F(WlrootsRealClientsTest, FootReadsTheTypedLine) {
     SCOPED_TRACE(layout);
     openDesktop(layout);
     const std::string out = sway_->runtimeDir() + "-foot.txt";
+    RemovedAtEnd removed{out};
     ChildGuard foot(sway_->spawn({"foot", "--app-id=mv.foot", "sh", "-c", "head -n1 > '" + out + "'"},
                                  {"XDG_CONFIG_HOME=" + sway_->runtimeDir()}));
     const WindowId w = waitForWindow(*desktop_, "mv.foot", nullptr);
@@ -68,7 +75,6 @@ TEST_F(WlrootsRealClientsTest, FootReadsTheTypedLine) {
     tap(*desktop_, VK_RETURN);
     EXPECT_EQ(foot.waitForExit(15000), 0);
     EXPECT_EQ(readFile(out), kText + "\t42\n");
-    std::remove(out.c_str());
     desktop_.reset();
   }
 }
@@ -78,6 +84,7 @@ TEST_F(WlrootsRealClientsTest, GtkEntryTakesTextAndReturn) {
     SCOPED_TRACE(layout);
     openDesktop(layout);
     const std::string out = sway_->runtimeDir() + "-gtk.txt";
+    RemovedAtEnd removed{out};
     ChildGuard gtk(sway_->spawn({GTK_ENTRY_PROBE}, {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"}, out));
     const WindowId w = waitForWindow(*desktop_, nullptr, "gtk entry probe");
     ASSERT_NE(w, 0u);
@@ -88,7 +95,6 @@ TEST_F(WlrootsRealClientsTest, GtkEntryTakesTextAndReturn) {
     tap(*desktop_, VK_RETURN);
     EXPECT_EQ(gtk.waitForExit(15000), 0);
     EXPECT_EQ(readFile(out), kText + "42\n");
-    std::remove(out.c_str());
     desktop_.reset();
   }
 }
