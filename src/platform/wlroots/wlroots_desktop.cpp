@@ -1,0 +1,735 @@
+// WlrootsDesktop: the desktop boundary on a wlroots compositor. One Wayland
+// connection behind one lock, so that screen reads from the record thread
+// are safe; the lock is never held while waiting for a window.
+#include "platform/wlroots/wlroots_desktop.h"
+
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "platform/wlroots/wlroots_connection.h"
+#include "platform/wlroots/wlroots_cursor.h"
+#include "platform/wlroots/wlroots_keymap.h"
+#include "platform/wlroots/wlroots_screen.h"
+#include "platform/wlroots/wlroots_windows.h"
+#include "virtual-keyboard-unstable-v1-client.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client.h"
+#include "wlr-layer-shell-unstable-v1-client.h"
+#include "wlr-screencopy-unstable-v1-client.h"
+#include "wlr-virtual-pointer-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
+
+namespace mv {
+
+namespace {
+
+using namespace wlroots;
+using Lock = std::unique_lock<std::mutex>;
+
+std::uint32_t steadyMs() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
+
+// How long activateWindow waits for the compositor to report the focus.
+constexpr std::uint32_t kActivationWaitMs = 1000;
+
+// --- Registry and the seat's keymap ----------------------------------------
+
+// wlroots sends (0, 0) here: the position comes from xdg-output when offered.
+void onOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
+                      std::int32_t, const char*, const char*, std::int32_t) {
+  auto* o = static_cast<Output*>(data);
+  if (!o->xdgOutput) o->x = x, o->y = y;
+}
+void onOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+                  std::int32_t) {
+  auto* o = static_cast<Output*>(data);
+  if (flags & WL_OUTPUT_MODE_CURRENT) o->pixelWidth = width, o->pixelHeight = height;
+}
+void onOutputDone(void*, wl_output*) {}
+void onOutputScale(void* data, wl_output*, std::int32_t factor) {
+  static_cast<Output*>(data)->scale = factor;
+}
+void onOutputName(void*, wl_output*, const char*) {}
+void onOutputDescription(void*, wl_output*, const char*) {}
+constexpr wl_output_listener kOutputListener = {onOutputGeometry, onOutputMode, onOutputDone,
+                                                onOutputScale,    onOutputName, onOutputDescription};
+
+void onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+  auto* o = static_cast<Output*>(data);
+  o->x = x, o->y = y;
+}
+void onLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  auto* o = static_cast<Output*>(data);
+  o->logicalWidth = width, o->logicalHeight = height;
+}
+void onXdgOutputDone(void*, zxdg_output_v1*) {}
+void onXdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void onXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+constexpr zxdg_output_v1_listener kXdgOutputListener = {onLogicalPosition, onLogicalSize, onXdgOutputDone,
+                                                        onXdgOutputName, onXdgOutputDescription};
+
+void attachXdgOutput(Connection& c, Output& o) {
+  if (!c.xdgOutputs || o.xdgOutput) return;
+  o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c.xdgOutputs, o.output);
+  zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+}
+
+void onSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
+  static_cast<Connection*>(data)->seatCapabilities = capabilities;
+}
+void onSeatName(void*, wl_seat*, const char*) {}
+constexpr wl_seat_listener kSeatListener = {onSeatCapabilities, onSeatName};
+
+template <typename T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+        std::uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+  auto* c = static_cast<Connection*>(data);
+  const std::string_view is(interface);
+  if (is == wl_seat_interface.name && !c->seat) {
+    c->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    wl_seat_add_listener(c->seat, &kSeatListener, c);
+  } else if (is == wl_shm_interface.name) {
+    c->shm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+  } else if (is == wl_output_interface.name) {
+    auto o = std::make_unique<Output>();
+    o->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
+    o->name = name;
+    wl_output_add_listener(o->output, &kOutputListener, o.get());
+    attachXdgOutput(*c, *o);
+    c->outputs.push_back(std::move(o));
+  } else if (is == wl_compositor_interface.name) {
+    c->compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+  } else if (is == zwlr_layer_shell_v1_interface.name) {
+    c->layerShell = bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 1);
+  } else if (is == zxdg_output_manager_v1_interface.name) {
+    c->xdgOutputs =
+        bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
+    for (auto& o : c->outputs) attachXdgOutput(*c, *o);
+  } else if (is == zwp_virtual_keyboard_manager_v1_interface.name) {
+    c->keyboardManager = bind<zwp_virtual_keyboard_manager_v1>(
+        registry, name, &zwp_virtual_keyboard_manager_v1_interface, version, 1);
+  } else if (is == zwlr_virtual_pointer_manager_v1_interface.name) {
+    c->pointerManager = bind<zwlr_virtual_pointer_manager_v1>(
+        registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 2);
+  } else if (is == zwlr_screencopy_manager_v1_interface.name) {
+    c->screencopy =
+        bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+  } else if (is == zwlr_foreign_toplevel_manager_v1_interface.name) {
+    c->toplevels = bind<zwlr_foreign_toplevel_manager_v1>(
+        registry, name, &zwlr_foreign_toplevel_manager_v1_interface, version, 3);
+  }
+}
+// An output unplugged leaves the layout.
+void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  auto& outputs = static_cast<Connection*>(data)->outputs;
+  for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+    if ((*it)->name != name) continue;
+    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
+    wl_output_destroy((*it)->output);
+    outputs.erase(it);
+    return;
+  }
+}
+constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
+
+void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+  auto* text = static_cast<std::string*>(data);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      text->assign(static_cast<const char*>(map), strnlen(static_cast<const char*>(map), size));
+      munmap(map, size);
+    }
+  }
+  close(fd);
+}
+void onEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+void onLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void onKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+void onModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                 std::uint32_t) {}
+void onRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+constexpr wl_keyboard_listener kKeyboardListener = {onKeymap, onEnter,     onLeave,
+                                                    onKey,    onModifiers, onRepeatInfo};
+
+// The keymap the compositor hands the seat's clients; empty when the seat
+// has no keyboard.
+std::string seatKeymap(Connection& c) {
+  std::string text;
+  if (!(c.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD)) return text;
+  wl_keyboard* keyboard = wl_seat_get_keyboard(c.seat);
+  wl_keyboard_add_listener(keyboard, &kKeyboardListener, &text);
+  wl_display_roundtrip(c.display);
+  if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+    wl_keyboard_release(keyboard);
+  else
+    wl_keyboard_destroy(keyboard);
+  return text;
+}
+
+// --- The desktop -------------------------------------------------------------
+
+class WlrootsDesktop : public Desktop {
+ public:
+  WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_context* context, xkb_keymap* keymap);
+  ~WlrootsDesktop() override;
+
+  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  std::uint8_t mapVirtualKey(std::uint8_t vk) override;
+  std::uint16_t vkKeyScan(unsigned char ch) override;
+  bool typeCharacter(char32_t ch) override;
+  bool canTypeCharacter(char32_t ch) override;
+  void syncInput() override;
+  bool isKeyDown(std::uint8_t vk) override;
+  bool isNumLockOn() override;
+
+  void mouseEvent(std::uint32_t flags) override;
+  void setCursorPos(int x, int y) override;
+  Point cursorPos() override;
+
+  int screenWidth() override;
+  int screenHeight() override;
+  COLORREF getPixel(int x, int y) override;
+  ScreenSnapshot snapshot(int left, int top, int width, int height) override;
+
+  std::vector<WindowId> topLevelWindows() override;
+  std::string windowTitle(WindowId w) override;
+  std::string windowClass(WindowId w) override;
+  bool activateWindow(WindowId w) override;
+  WindowId activeWindow() override;
+
+  std::uint32_t tickCount() override { return steadyMs(); }
+  void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
+
+  bool startRecordHook(RecordCallback) override { return false; }
+  void stopRecordHook() override {}
+  void injectEvent(const EVENTMSG& event) override;
+  void setStopKeyHandler(std::function<void()> handler) override { stopKeyHandler_ = std::move(handler); }
+  void releaseHeldInput() override;
+
+ private:
+  void uploadKeymap();
+  void sendModifiers(bool force = false);
+  void sendKey(unsigned keycode, bool press);
+  void sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
+  void setLockedMods(xkb_mod_mask_t locked);
+  bool keyDown(std::uint8_t vk) const;
+  void pressStroke(const KeyStroke& stroke);
+  unsigned spareKeycode(xkb_keysym_t sym);
+  void moveTo(int x, int y);
+  void sendButton(unsigned button, bool press);
+  void flush();
+
+  struct Disconnect {
+    void operator()(Connection* c) const {
+      wl_display_disconnect(c->display);
+      delete c;
+    }
+  };
+  std::mutex mutex_;
+  // Declared first: the connection goes after everything that uses it.
+  std::unique_ptr<Connection, Disconnect> connection_;
+  Connection& c_;
+  xkb_context* context_;
+  Keymap keymap_;
+  xkb_state* state_;
+  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+  zwlr_virtual_pointer_v1* pointer_ = nullptr;
+  ScreenReader screen_;
+  WindowList windows_;
+  CursorReader cursorReader_;
+  // Spare keycodes bound to keysyms in the uploaded keymap, and when each
+  // was last typed.
+  std::map<unsigned, xkb_keysym_t> bindings_;
+  std::map<unsigned, std::uint32_t> lastUse_;
+  std::array<unsigned, 256> spareOfVk_{};
+  std::array<unsigned, 256> downOn_{};
+  std::array<std::uint32_t, 4> sentMods_{};
+  bool modsSent_ = false;
+  std::bitset<256> keysHeld_;
+  std::bitset<8> buttonsHeld_;
+  Point cursor_;
+  std::function<void()> stopKeyHandler_;
+};
+
+WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_context* context,
+                               xkb_keymap* keymap)
+    : connection_(connection.release()),
+      c_(*connection_),
+      context_(context),
+      keymap_(keymap),
+      state_(xkb_state_new(keymap)),
+      screen_(c_),
+      windows_(c_),
+      cursorReader_(c_) {
+  keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c_.keyboardManager, c_.seat);
+  pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c_.pointerManager, c_.seat);
+  uploadKeymap();
+  wl_display_roundtrip(c_.display);
+}
+
+// Compositors differ in what a vanishing keyboard leaves pressed.
+WlrootsDesktop::~WlrootsDesktop() {
+  releaseHeldInput();
+  zwp_virtual_keyboard_v1_destroy(keyboard_);
+  zwlr_virtual_pointer_v1_destroy(pointer_);
+  wl_display_roundtrip(c_.display);
+  xkb_state_unref(state_);
+  xkb_context_unref(context_);
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+// Sends what is queued, waiting while the socket is full: libwayland gives
+// up on the connection when its own buffer overflows, which fast typing
+// into a busy compositor would do.
+void WlrootsDesktop::flush() {
+  while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
+    pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
+    if (poll(&writable, 1, 1000) <= 0) return;
+  }
+}
+
+// The compositor starts the keymap with a fresh state: the modifiers we
+// hold or lock are sent again after it.
+void WlrootsDesktop::uploadKeymap() {
+  const std::string text = keymap_.extendedText(bindings_);
+  int fd = memfd_create("macrovane-keymap", MFD_CLOEXEC);
+  if (fd < 0) return;
+  const std::size_t size = text.size() + 1;
+  if (write(fd, text.c_str(), size) == static_cast<ssize_t>(size))
+    zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                   static_cast<std::uint32_t>(size));
+  close(fd);
+  sendModifiers(true);
+}
+
+void WlrootsDesktop::sendModifiers(bool force) {
+  const std::array<std::uint32_t, 4> mods = {xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                             xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                             xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+                                             xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE)};
+  if (!force && modsSent_ && mods == sentMods_) return;
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, mods[0], mods[1], mods[2], mods[3]);
+  sentMods_ = mods;
+  modsSent_ = true;
+}
+
+void WlrootsDesktop::sendKey(unsigned keycode, bool press) {
+  if (keycode < 8 || keycode > 255) return;
+  zwp_virtual_keyboard_v1_key(keyboard_, steadyMs(), keycode - 8,
+                              press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  xkb_state_update_key(state_, keycode, press ? XKB_KEY_DOWN : XKB_KEY_UP);
+  sendModifiers();
+  injected_.note({InjectedKind::Key, keycode - 8, press, 0, 0}, steadyMs());
+  keysHeld_.set(keycode, press);
+}
+
+void WlrootsDesktop::setLockedMods(xkb_mod_mask_t locked) {
+  xkb_state_update_mask(state_, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                        xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED), locked, 0, 0,
+                        xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_LOCKED));
+  sendModifiers();
+}
+
+// The keypad gets the NumLock state its virtual key needs for this event.
+void WlrootsDesktop::sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need) {
+  const xkb_mod_mask_t mask = keymap_.numLockMask();
+  const xkb_mod_mask_t locked = xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED);
+  const bool wasOn = (locked & mask) != 0;
+  const bool flip = need != NumLockNeed::Any && mask && wasOn != (need == NumLockNeed::On);
+  if (flip) setLockedMods(wasOn ? locked & ~mask : locked | mask);
+  sendKey(keycode, press);
+  if (flip) setLockedMods(locked);
+}
+
+void WlrootsDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
+  const bool press = !(flags & KEYEVENTF_KEYUP);
+  std::lock_guard lock(mutex_);
+  const xkb_keysym_t sym = keymap_.spareSymForVk(vk);
+  if (spareOfVk_[vk] || (sym != XKB_KEY_NoSymbol && (press || !downOn_[vk]))) {
+    unsigned keycode = spareOfVk_[vk];
+    if (press && !keycode) keycode = spareKeycode(sym);
+    if (keycode) {
+      sendKey(keycode, press);
+      spareOfVk_[vk] = press ? keycode : 0;
+    }
+  } else {
+    unsigned keycode = press ? 0 : downOn_[vk];
+    if (!keycode) keycode = keymap_.keycodeForVk(vk);
+    if (!keycode && scan) keycode = scan + 8u;
+    sendKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
+    downOn_[vk] = press ? keycode : 0;
+  }
+  flush();
+}
+
+std::uint8_t WlrootsDesktop::mapVirtualKey(std::uint8_t vk) {
+  std::lock_guard lock(mutex_);
+  unsigned keycode = keymap_.keycodeForVk(vk);
+  return keycode >= 8 ? static_cast<std::uint8_t>(keycode - 8) : 0;
+}
+
+std::uint16_t WlrootsDesktop::vkKeyScan(unsigned char ch) {
+  if (ch >= 0x80) return kNoKey;  // bytes of UTF-8 text: typed with typeCharacter
+  std::lock_guard lock(mutex_);
+  auto word = [this](char32_t c, std::uint8_t extra) -> std::uint16_t {
+    auto stroke = keymap_.strokeFor(c);
+    std::uint8_t vk = stroke ? keymap_.vkForKeycode(stroke->keycode) : 0;
+    if (!vk) return kNoKey;
+    return static_cast<std::uint16_t>(vk | ((stroke->modifiers | extra) << 8));
+  };
+  if (ch == '\n') return word(U'\r', kKeyWordCtrl);
+  if (ch >= 1 && ch <= 26 && ch != '\b' && ch != '\t' && ch != '\r')
+    return word(U'a' + (ch - 1u), kKeyWordCtrl);
+  return word(ch, 0);
+}
+
+bool WlrootsDesktop::keyDown(std::uint8_t vk) const {
+  auto down = [&](unsigned kc) { return kc && kc < 256 && keysHeld_.test(kc); };
+  for (unsigned kc : keymap_.keycodesForVk(vk))
+    if (down(kc)) return true;
+  return down(spareOfVk_[vk]) || down(downOn_[vk]);
+}
+
+// A modifier already down (held by a "+" group) stays as it is.
+void WlrootsDesktop::pressStroke(const KeyStroke& stroke) {
+  const std::pair<std::uint8_t, std::uint8_t> mods[] = {{kKeyWordShift, VK_SHIFT},
+                                                        {kKeyWordCtrl, VK_CONTROL},
+                                                        {kKeyWordAlt, VK_MENU},
+                                                        {kKeyWordLevel3, VK_RMENU}};
+  std::uint8_t pressed = 0;
+  for (auto [bit, vk] : mods) {
+    if (!(stroke.modifiers & bit) || keyDown(vk)) continue;
+    sendKey(keymap_.keycodeForVk(vk), true);
+    pressed |= bit;
+  }
+  sendKey(stroke.keycode, true);
+  sendKey(stroke.keycode, false);
+  for (auto it = std::rbegin(mods); it != std::rend(mods); ++it)
+    if (pressed & it->first) sendKey(keymap_.keycodeForVk(it->second), false);
+}
+
+// The spare keycode bound to `sym`, binding a free one or the one idle
+// longest (never a held one) when none is. Events reach a client in the
+// order we send them, so a keycode can be bound anew at once. 0 when every
+// spare is held.
+unsigned WlrootsDesktop::spareKeycode(xkb_keysym_t sym) {
+  for (auto [kc, bound] : bindings_)
+    if (bound == sym) return lastUse_[kc] = steadyMs(), kc;
+  unsigned chosen = 0;
+  for (unsigned kc : keymap_.spareKeycodes()) {
+    if (keysHeld_.test(kc)) continue;
+    if (!bindings_.count(kc)) {
+      chosen = kc;
+      break;
+    }
+    if (!chosen || lastUse_[kc] < lastUse_[chosen]) chosen = kc;
+  }
+  if (!chosen) return 0;
+  bindings_[chosen] = sym;
+  lastUse_[chosen] = steadyMs();
+  uploadKeymap();
+  return chosen;
+}
+
+bool WlrootsDesktop::typeCharacter(char32_t ch) {
+  const xkb_keysym_t sym = codepointToKeysym(ch);
+  if (sym == XKB_KEY_NoSymbol) return false;
+  std::lock_guard lock(mutex_);
+  if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
+    pressStroke(*stroke);
+  } else {
+    unsigned keycode = spareKeycode(sym);
+    if (!keycode) return false;
+    sendKey(keycode, true);
+    sendKey(keycode, false);
+  }
+  flush();
+  return true;
+}
+
+bool WlrootsDesktop::canTypeCharacter(char32_t ch) {
+  if (codepointToKeysym(ch) == XKB_KEY_NoSymbol) return false;
+  std::lock_guard lock(mutex_);
+  return keymap_.strokeFor(strokeCharacter(ch)) || !keymap_.spareKeycodes().empty();
+}
+
+void WlrootsDesktop::syncInput() {
+  std::lock_guard lock(mutex_);
+  wl_display_roundtrip(c_.display);
+}
+
+bool WlrootsDesktop::isKeyDown(std::uint8_t vk) {
+  std::lock_guard lock(mutex_);
+  return keyDown(vk);
+}
+
+bool WlrootsDesktop::isNumLockOn() {
+  std::lock_guard lock(mutex_);
+  const xkb_mod_mask_t mask = keymap_.numLockMask();
+  return mask && (xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED) & mask) == mask;
+}
+
+// --- Mouse -------------------------------------------------------------------
+
+// Absolute motion maps the extent onto the layout's bounding box.
+void WlrootsDesktop::moveTo(int x, int y) {
+  const Connection::Box box = c_.layout();
+  const int width = box.right - box.left, height = box.bottom - box.top;
+  if (width <= 0 || height <= 0) return;
+  x = std::clamp(x, box.left, box.right - 1);
+  y = std::clamp(y, box.top, box.bottom - 1);
+  zwlr_virtual_pointer_v1_motion_absolute(
+      pointer_, steadyMs(), static_cast<std::uint32_t>(x - box.left), static_cast<std::uint32_t>(y - box.top),
+      static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  cursor_ = {x, y};
+}
+
+// button: 1 left, 2 middle, 3 right, as X numbers them.
+void WlrootsDesktop::sendButton(unsigned button, bool press) {
+  const std::uint32_t code = button == 1 ? BTN_LEFT : button == 2 ? BTN_MIDDLE : BTN_RIGHT;
+  zwlr_virtual_pointer_v1_button(pointer_, steadyMs(), code,
+                                 press ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  injected_.note({InjectedKind::Button, button, press, cursor_.x, cursor_.y}, steadyMs());
+  buttonsHeld_.set(button, press);
+}
+
+void WlrootsDesktop::mouseEvent(std::uint32_t flags) {
+  struct Transition {
+    std::uint32_t flag;
+    unsigned button;
+    bool press;
+  };
+  constexpr Transition kTransitions[] = {{MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
+                                         {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
+                                         {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+  std::lock_guard lock(mutex_);
+  for (const Transition& t : kTransitions)
+    if (flags & t.flag) sendButton(t.button, t.press);
+  wl_display_roundtrip(c_.display);
+}
+
+void WlrootsDesktop::setCursorPos(int x, int y) {
+  std::lock_guard lock(mutex_);
+  moveTo(x, y);
+  wl_display_roundtrip(c_.display);
+}
+
+// Read where the compositor offers layer surfaces; else where we put it.
+// The window under the pointer lost it to our surface, and compositors
+// give it back only on motion: the pointer moves onto the point it is at.
+Point WlrootsDesktop::cursorPos() {
+  std::lock_guard lock(mutex_);
+  if (auto read = cursorReader_.read()) {
+    moveTo(read->x, read->y);
+    wl_display_roundtrip(c_.display);
+  }
+  return cursor_;
+}
+
+// --- Screen and windows --------------------------------------------------
+
+int WlrootsDesktop::screenWidth() {
+  std::lock_guard lock(mutex_);
+  const Connection::Box box = c_.layout();
+  return box.right - std::min(box.left, 0);
+}
+
+int WlrootsDesktop::screenHeight() {
+  std::lock_guard lock(mutex_);
+  const Connection::Box box = c_.layout();
+  return box.bottom - std::min(box.top, 0);
+}
+
+COLORREF WlrootsDesktop::getPixel(int x, int y) {
+  std::lock_guard lock(mutex_);
+  return screen_.pixel(x, y);
+}
+
+ScreenSnapshot WlrootsDesktop::snapshot(int left, int top, int width, int height) {
+  std::lock_guard lock(mutex_);
+  return screen_.snapshot(left, top, width, height);
+}
+
+std::vector<WindowId> WlrootsDesktop::topLevelWindows() {
+  std::lock_guard lock(mutex_);
+  auto ids = windows_.ids();
+  return std::vector<WindowId>(ids.begin(), ids.end());
+}
+
+std::string WlrootsDesktop::windowTitle(WindowId w) {
+  std::lock_guard lock(mutex_);
+  return windows_.title(w);
+}
+
+std::string WlrootsDesktop::windowClass(WindowId w) {
+  std::lock_guard lock(mutex_);
+  return windows_.appId(w);
+}
+
+// Waits for the compositor to report the focus without holding the lock.
+bool WlrootsDesktop::activateWindow(WindowId w) {
+  Lock lock(mutex_);
+  if (!windows_.requestActivation(w)) return false;
+  const std::uint32_t start = steadyMs();
+  while (!windows_.isActive(w) && windows_.exists(w) && steadyMs() - start < kActivationWaitMs) {
+    lock.unlock();
+    sleep(5);
+    lock.lock();
+    wl_display_roundtrip(c_.display);
+  }
+  return windows_.exists(w);
+}
+
+WindowId WlrootsDesktop::activeWindow() {
+  std::lock_guard lock(mutex_);
+  return windows_.active();
+}
+
+// --- Playback and ending -----------------------------------------------------
+
+void WlrootsDesktop::injectEvent(const EVENTMSG& event) {
+  std::lock_guard lock(mutex_);
+  const int x = static_cast<int>(event.paramL), y = static_cast<int>(event.paramH & 0xFFFF);
+  auto click = [&](unsigned button, bool press) {
+    moveTo(x, y);
+    sendButton(button, press);
+  };
+  unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
+  if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
+  switch (event.message) {
+    case WM_MOUSEMOVE:
+      moveTo(x, y);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      click(1, event.message == WM_LBUTTONDOWN);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      click(3, event.message == WM_RBUTTONDOWN);
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      click(2, event.message == WM_MBUTTONDOWN);
+      break;
+    case WM_MOUSEWHEEL: {
+      // Up is a positive delta here and a negative axis value on Wayland;
+      // one wheel step scrolls 15 units, as a wheel mouse does in wlroots.
+      const auto delta = static_cast<std::int16_t>(event.paramH >> 16);
+      const int steps = std::max(1, std::abs(delta / 120));
+      const int sign = delta > 0 ? -1 : 1;
+      moveTo(x, y);
+      zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
+      zwlr_virtual_pointer_v1_axis_discrete(pointer_, steadyMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                            wl_fixed_from_int(15 * steps * sign), steps * sign);
+      zwlr_virtual_pointer_v1_frame(pointer_);
+      const unsigned button = delta > 0 ? 4 : 5;
+      for (int n = 0; n < steps; ++n) {
+        injected_.note({InjectedKind::Wheel, button, true, x, y}, steadyMs());
+        injected_.note({InjectedKind::Wheel, button, false, x, y}, steadyMs());
+      }
+      break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      sendKey(keycode, true);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      sendKey(keycode, false);
+      break;
+    default:
+      break;
+  }
+  wl_display_roundtrip(c_.display);
+}
+
+void WlrootsDesktop::releaseHeldInput() {
+  std::lock_guard lock(mutex_);
+  for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
+    if (keysHeld_.test(kc)) sendKey(kc, false);
+  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
+    if (buttonsHeld_.test(button)) sendButton(button, false);
+  spareOfVk_.fill(0);
+  downOn_.fill(0);
+  wl_display_roundtrip(c_.display);
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::string& whyNot) {
+  wl_display* display = wl_display_connect(waylandDisplay);
+  if (!display) {
+    const char* name = waylandDisplay ? waylandDisplay : std::getenv("WAYLAND_DISPLAY");
+    whyNot = std::string("cannot connect to the Wayland display ") + (name ? name : "wayland-0");
+    return nullptr;
+  }
+  auto connection = std::make_unique<Connection>();
+  Connection& c = *connection;
+  c.display = display;
+  c.registry = wl_display_get_registry(display);
+  wl_registry_add_listener(c.registry, &kRegistryListener, &c);
+  wl_display_roundtrip(display);
+  wl_display_roundtrip(display);
+  const char* missing = !c.seat              ? "wl_seat"
+                        : !c.shm             ? "wl_shm"
+                        : c.outputs.empty()  ? "wl_output"
+                        : !c.keyboardManager ? "zwp_virtual_keyboard_manager_v1"
+                        : !c.pointerManager  ? "zwlr_virtual_pointer_manager_v1"
+                        : !c.screencopy      ? "zwlr_screencopy_manager_v1"
+                        : !c.toplevels       ? "zwlr_foreign_toplevel_manager_v1"
+                                             : nullptr;
+  if (missing) {
+    whyNot = std::string("the compositor offers no ") + missing;
+    wl_display_disconnect(display);
+    return nullptr;
+  }
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap = nullptr;
+  const std::string seatText = seatKeymap(c);
+  if (!seatText.empty())
+    keymap = xkb_keymap_new_from_string(context, seatText.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+  // No names: xkbcommon reads XKB_DEFAULT_RULES, _MODEL, _LAYOUT, _VARIANT
+  // and _OPTIONS, else its built-in us.
+  if (!keymap) keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (!keymap) {
+    whyNot = "no keyboard layout could be compiled";
+    xkb_context_unref(context);
+    wl_display_disconnect(display);
+    return nullptr;
+  }
+  auto desktop = std::make_unique<WlrootsDesktop>(std::move(connection), context, keymap);
+  xkb_keymap_unref(keymap);
+  return desktop;
+}
+
+}  // namespace mv

@@ -1,0 +1,29 @@
+// A GTK3 window with one entry: prints the entry's text when Return
+// activates it, and exits. Run under GDK_BACKEND=wayland by the tests.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace {
+
+void onActivate(GtkEntry* entry, gpointer) {
+  std::printf("%s\n", gtk_entry_get_text(entry));
+  std::fflush(stdout);
+  gtk_main_quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "gtk entry probe");
+  GtkWidget* entry = gtk_entry_new();
+  gtk_container_add(GTK_CONTAINER(window), entry);
+  g_signal_connect(entry, "activate", G_CALLBACK(onActivate), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(entry);
+  gtk_main();
+  return 0;
+}

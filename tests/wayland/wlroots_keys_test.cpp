@@ -1,0 +1,161 @@
+// Keys through the virtual keyboard arriving as characters in a real
+// Wayland client, under several layouts, with spare keycodes for what a
+// layout lacks; modifiers, keypad, playback by scan code, held keys.
+#include <linux/input-event-codes.h>
+
+#include "type_text.h"
+#include "wlroots_fixture.h"
+
+namespace mv::testing {
+namespace {
+
+using WlrootsKeysTest = WlrootsFixture;
+
+constexpr std::uint8_t VK_RETURN = 0x0D, VK_TAB = 0x09, VK_NUMPAD1 = 0x61, VK_NUMPAD2 = 0x62;
+
+void press(Desktop& d, std::uint8_t vk, bool down) {
+  d.keyEvent(vk, d.mapVirtualKey(vk), down ? 0 : KEYEVENTF_KEYUP);
+}
+void tap(Desktop& d, std::uint8_t vk) { press(d, vk, true), press(d, vk, false); }
+
+bool textIs(TestClient& client, const std::string& expected, int ms = 3000) {
+  return client.waitFor([&](const ClientState& s) { return s.text == expected; }, ms) ||
+         client.state().text == expected;
+}
+
+TEST_F(WlrootsKeysTest, TextArrivesExactlyUnderEachLayout) {
+  // Letters, AltGr characters, and characters no key of the layout types.
+  const std::string text =
+      "Gr\u00fc\u00dfe caf\u00e9 \u20ac5 \u00bd \u03a9 Hi, @#{}[]|\\~<>\"'`^$%&*()_+=-/?;:!";
+  for (const char* layout : {"us", "de", "fr"}) {
+    SCOPED_TRACE(layout);
+    openDesktop(layout);
+    auto client = focusedClient();
+    typeText(*desktop_, text);
+    desktop_->syncInput();
+    EXPECT_TRUE(textIs(*client, text)) << client->state().text;
+    client.reset();
+    desktop_.reset();
+  }
+}
+
+// More characters than the layout has spare keycodes (18 under the evdev
+// rules): keycodes are bound anew, the one idle longest first.
+TEST_F(WlrootsKeysTest, MoreCharactersThanSpareKeycodes) {
+  openDesktop("us");
+  auto client = focusedClient();
+  const std::string text =
+      "αβγδεζηθικλμνξοπρσ"
+      "τυφχψω жцшщыэюя αωж";
+  typeText(*desktop_, text);
+  desktop_->syncInput();
+  EXPECT_TRUE(textIs(*client, text)) << client->state().text;
+}
+
+// Typing outruns the compositor: the connection waits instead of failing
+// when its socket is full.
+TEST_F(WlrootsKeysTest, ALongTextAtFullSpeed) {
+  openDesktop("us");
+  auto client = focusedClient();
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += static_cast<char>(' ' + (i * 7) % 95);
+  typeText(*desktop_, text);
+  desktop_->syncInput();
+  EXPECT_TRUE(textIs(*client, text, 20000));
+}
+
+TEST_F(WlrootsKeysTest, KeyWordsFollowTheLayout) {
+  struct Case {
+    const char* layout;
+    unsigned char ch;
+    std::uint16_t word;  // vk | modifiers << 8
+    std::uint8_t scanOfZ;
+  };
+  const Case cases[] = {
+      {"us", '@', 0x0132, KEY_Z},  // Shift+2
+      {"de", '@', 0x0851, KEY_Y},  // AltGr+Q; Z and Y swap places
+      {"fr", '1', 0x0131, KEY_W},  // Shift+& key; Z where US has W
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    openDesktop(c.layout);
+    EXPECT_EQ(desktop_->vkKeyScan(c.ch), c.word);
+    EXPECT_EQ(desktop_->mapVirtualKey('Z'), c.scanOfZ);
+    EXPECT_EQ(desktop_->vkKeyScan(0xE9), kNoKey);  // UTF-8 bytes go through typeCharacter
+    EXPECT_TRUE(desktop_->canTypeCharacter(U'\u03a9'));
+    desktop_.reset();
+  }
+}
+
+// A second desktop takes the seat's keymap, which the first one's keyboard
+// gave it, rather than its own environment's.
+TEST_F(WlrootsKeysTest, SeatKeymapWinsOverTheEnvironment) {
+  openDesktop("de");
+  auto client = focusedClient();
+  tap(*desktop_, 'Z');
+  ASSERT_TRUE(textIs(*client, "z"));
+  setenv("XKB_DEFAULT_LAYOUT", "us", 1);
+  std::string whyNot;
+  auto second = openWlrootsDesktop(sway_->socket().c_str(), whyNot);
+  ASSERT_TRUE(second) << whyNot;
+  EXPECT_EQ(second->mapVirtualKey('Z'), KEY_Y);
+  typeText(*second, "z\u00fc@");
+  second->syncInput();
+  EXPECT_TRUE(textIs(*client, "zz\u00fc@")) << client->state().text;
+}
+
+TEST_F(WlrootsKeysTest, KeypadReturnTabAndModifiers) {
+  openDesktop("us");
+  auto client = focusedClient();
+  ASSERT_FALSE(desktop_->isNumLockOn());
+  tap(*desktop_, VK_NUMPAD1);
+  tap(*desktop_, VK_NUMPAD2);
+  EXPECT_FALSE(desktop_->isNumLockOn());  // locked for those keys only
+  tap(*desktop_, VK_TAB);
+  tap(*desktop_, VK_RETURN);
+  press(*desktop_, VK_SHIFT, true);
+  EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.modsDepressed & 1; }));
+  tap(*desktop_, 'A');
+  press(*desktop_, VK_SHIFT, false);
+  tap(*desktop_, 'A');
+  desktop_->syncInput();
+  EXPECT_TRUE(textIs(*client, "12\t\rAa")) << client->state().text;
+  EXPECT_EQ(client->state().modsDepressed, 0u);
+}
+
+TEST_F(WlrootsKeysTest, PlaybackPressesTheRecordedPhysicalKey) {
+  openDesktop("fr");
+  auto client = focusedClient();
+  // Scan 16 is the key US calls Q; French has A there.
+  desktop_->injectEvent({WM_KEYDOWN, 'Q' | (KEY_Q << 8), 1, 0, 0});
+  desktop_->injectEvent({WM_KEYUP, 'Q' | (KEY_Q << 8), 1, 0, 0});
+  EXPECT_TRUE(textIs(*client, "a")) << client->state().text;
+}
+
+TEST_F(WlrootsKeysTest, HeldInputIsReleasedAndLogged) {
+  openDesktop("us");
+  auto client = focusedClient();
+  desktop_->setCursorPos(120, 80);
+  press(*desktop_, VK_SHIFT, true);
+  press(*desktop_, VK_CONTROL, true);
+  desktop_->mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  desktop_->syncInput();
+  // Our own windows tell these from the user's by the log.
+  const std::uint32_t now = desktop_->tickCount();
+  EXPECT_TRUE(desktop_->injectedInput().claim({InjectedKind::Key, KEY_LEFTSHIFT, true, 0, 0}, now));
+  EXPECT_TRUE(desktop_->injectedInput().claim({InjectedKind::Button, 1, true, 120, 80}, now));
+  EXPECT_TRUE(desktop_->isKeyDown(VK_SHIFT));
+  EXPECT_TRUE(desktop_->isKeyDown(VK_CONTROL));
+  EXPECT_TRUE(client->waitFor([](const ClientState& s) {
+    return s.keysDown.size() == 2 && s.buttonsDown == std::vector<std::uint32_t>{BTN_LEFT};
+  }));
+
+  desktop_->releaseHeldInput();
+  EXPECT_FALSE(desktop_->isKeyDown(VK_SHIFT));
+  EXPECT_FALSE(desktop_->isKeyDown(VK_CONTROL));
+  EXPECT_TRUE(
+      client->waitFor([](const ClientState& s) { return s.keysDown.empty() && s.buttonsDown.empty(); }));
+}
+
+}  // namespace
+}  // namespace mv::testing

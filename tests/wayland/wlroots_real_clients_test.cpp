@@ -1,0 +1,103 @@
+// Typing into real Wayland clients: foot (a line read by the shell) and a
+// GTK3 entry, under several layouts, Return, Tab and the keypad included.
+#include <fstream>
+#include <sstream>
+
+#include "type_text.h"
+#include "wlroots_fixture.h"
+
+namespace mv::testing {
+namespace {
+
+using WlrootsRealClientsTest = WlrootsFixture;
+
+constexpr std::uint8_t VK_RETURN = 0x0D, VK_TAB = 0x09, VK_NUMPAD4 = 0x64, VK_NUMPAD2 = 0x62;
+const std::string kText = "Gr\u00fc\u00dfe caf\u00e9 \u20ac5 \u00bd \u03a9 <a@b.c> {x}";
+
+void tap(Desktop& d, std::uint8_t vk) {
+  d.keyEvent(vk, d.mapVirtualKey(vk), 0);
+  d.keyEvent(vk, d.mapVirtualKey(vk), KEYEVENTF_KEYUP);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The window with this app id (or title), once it is there.
+WindowId waitForWindow(Desktop& desktop, const char* appId, const char* title) {
+  for (int i = 0; i < 1500; ++i) {
+    if (WindowId w = findWindow(desktop, appId, title)) return w;
+    desktop.sleep(10);
+  }
+  return 0;
+}
+
+// The output file goes even when an assertion ends the test early.
+struct RemovedAtEnd {
+  std::string path;
+  ~RemovedAtEnd() { std::remove(path.c_str()); }
+};
+
+class ChildGuard {
+ public:
+  explicit ChildGuard(pid_t pid) : pid_(pid) {}
+  ~ChildGuard() {
+    if (pid_ > 0) endChild(pid_);
+  }
+  int waitForExit(int ms) {
+    int status = testing::waitForExit(pid_, ms);
+    if (status != -1) pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST_F(WlrootsRealClientsTest, FootReadsTheTypedLine) {
+  for (const char* layout : {"us", "de"}) {
+    SCOPED_TRACE(layout);
+    openDesktop(layout);
+    const std::string out = sway_->runtimeDir() + "-foot.txt";
+    RemovedAtEnd removed{out};
+    ChildGuard foot(sway_->spawn({"foot", "--app-id=mv.foot", "sh", "-c", "head -n1 > '" + out + "'"},
+                                 {"XDG_CONFIG_HOME=" + sway_->runtimeDir()}));
+    const WindowId w = waitForWindow(*desktop_, "mv.foot", nullptr);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(desktop_->activateWindow(w));
+    typeText(*desktop_, kText);
+    tap(*desktop_, VK_TAB);
+    tap(*desktop_, VK_NUMPAD4);
+    tap(*desktop_, VK_NUMPAD2);
+    tap(*desktop_, VK_RETURN);
+    EXPECT_EQ(foot.waitForExit(15000), 0);
+    EXPECT_EQ(readFile(out), kText + "\t42\n");
+    desktop_.reset();
+  }
+}
+
+TEST_F(WlrootsRealClientsTest, GtkEntryTakesTextAndReturn) {
+  for (const char* layout : {"us", "fr"}) {
+    SCOPED_TRACE(layout);
+    openDesktop(layout);
+    const std::string out = sway_->runtimeDir() + "-gtk.txt";
+    RemovedAtEnd removed{out};
+    ChildGuard gtk(sway_->spawn({GTK_ENTRY_PROBE}, {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"}, out));
+    const WindowId w = waitForWindow(*desktop_, nullptr, "gtk entry probe");
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(desktop_->activateWindow(w));
+    typeText(*desktop_, kText);
+    tap(*desktop_, VK_NUMPAD4);
+    tap(*desktop_, VK_NUMPAD2);
+    tap(*desktop_, VK_RETURN);
+    EXPECT_EQ(gtk.waitForExit(15000), 0);
+    EXPECT_EQ(readFile(out), kText + "42\n");
+    desktop_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace mv::testing
