@@ -225,10 +225,17 @@ class WlrootsDesktop : public Desktop {
   void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
 
-  bool startRecordHook(RecordCallback) override { return false; }
+  // No global input reaches a Wayland client: no recording, no stop key
+  // outside our own window, no key state but ours.
+  Capabilities capabilities() override { return {.record = false, .stopKey = false, .keyState = false}; }
+  Refusal startRecordHook(RecordCallback) override {
+    return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
+  }
   void stopRecordHook() override {}
   void injectEvent(const EVENTMSG& event) override;
-  void setStopKeyHandler(std::function<void()> handler) override { stopKeyHandler_ = std::move(handler); }
+  Refusal watchStopKey(std::function<void()>) override {
+    return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
+  }
   void releaseHeldInput() override;
 
  private:
@@ -273,7 +280,6 @@ class WlrootsDesktop : public Desktop {
   std::bitset<256> keysHeld_;
   std::bitset<8> buttonsHeld_;
   Point cursor_;
-  std::function<void()> stopKeyHandler_;
 };
 
 WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_context* context,

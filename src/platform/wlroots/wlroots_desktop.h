@@ -34,7 +34,8 @@ namespace mv {
 //   frames it copies.
 // - Screen coordinates are the compositor's layout, whose bounding box
 //   gives screenWidth and screenHeight; windowClass is the app id.
-// - Recording is impossible for a client: startRecordHook returns false.
+// - Recording is impossible for a client: startRecordHook refuses it, and
+//   watchStopKey too (keys reach only the window that has the focus).
 std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::string& whyNot);
 
 }  // namespace mv

@@ -138,6 +138,8 @@ std::unique_ptr<DesktopBackend> prepareX11Backend(std::string& whyNot) {
     whyNot = "no X display: DISPLAY is not set";
     return nullptr;
   }
+  // The window is a client of the same X server, also in a Wayland session.
+  setenv("GDK_BACKEND", "x11", 1);
   // The record thread uses Xlib beside the toolkit.
   XInitThreads();
   Display* display = XOpenDisplay(nullptr);
