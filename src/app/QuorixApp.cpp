@@ -222,8 +222,7 @@ int main(int argc, char** argv) {
   std::string whyNot;
   desktopBackend = mv::prepareDesktop(parsedCommandLine.desktop, whyNot);
   if (!desktopBackend) {
-    std::fprintf(stderr, "macrovane: %s (./run in the source tree starts a private X display)\n",
-                 whyNot.c_str());
+    std::fprintf(stderr, "macrovane: %s\n", whyNot.c_str());
     return mv::kExitCannotStart;
   }
   // Without a session bus the accessibility bridge only prints warnings.

@@ -49,6 +49,9 @@ struct Connection {
   zwp_virtual_keyboard_manager_v1* keyboardManager = nullptr;
   zwlr_virtual_pointer_manager_v1* pointerManager = nullptr;
   zwlr_screencopy_manager_v1* screencopy = nullptr;
+  // Bound by the window list itself, whose listener must be there before
+  // the compositor announces the windows that exist already.
+  std::uint32_t toplevelsName = 0, toplevelsVersion = 0;
   zwlr_foreign_toplevel_manager_v1* toplevels = nullptr;
 
   // The bounding box of every output.

@@ -138,8 +138,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     c->screencopy =
         bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
   } else if (is == zwlr_foreign_toplevel_manager_v1_interface.name) {
-    c->toplevels = bind<zwlr_foreign_toplevel_manager_v1>(
-        registry, name, &zwlr_foreign_toplevel_manager_v1_interface, version, 3);
+    c->toplevelsName = name;
+    c->toplevelsVersion = std::min<std::uint32_t>(version, 3);
   }
 }
 // An output unplugged leaves the layout.
@@ -711,7 +711,7 @@ std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::str
                         : !c.keyboardManager ? "zwp_virtual_keyboard_manager_v1"
                         : !c.pointerManager  ? "zwlr_virtual_pointer_manager_v1"
                         : !c.screencopy      ? "zwlr_screencopy_manager_v1"
-                        : !c.toplevels       ? "zwlr_foreign_toplevel_manager_v1"
+                        : !c.toplevelsName   ? "zwlr_foreign_toplevel_manager_v1"
                                              : nullptr;
   if (missing) {
     whyNot = std::string("the compositor offers no ") + missing;

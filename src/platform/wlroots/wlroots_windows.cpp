@@ -50,6 +50,8 @@ constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener = {onToplev
 }  // namespace
 
 WindowList::WindowList(Connection& connection) : c_(connection) {
+  c_.toplevels = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+      c_.registry, c_.toplevelsName, &zwlr_foreign_toplevel_manager_v1_interface, c_.toplevelsVersion));
   zwlr_foreign_toplevel_manager_v1_add_listener(c_.toplevels, &kManagerListener, this);
 }
 

@@ -135,7 +135,7 @@ class X11Backend : public DesktopBackend {
 std::unique_ptr<DesktopBackend> prepareX11Backend(std::string& whyNot) {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) {
-    whyNot = "no X display: DISPLAY is not set";
+    whyNot = "no X display: DISPLAY is not set (./run in the source tree starts a private one)";
     return nullptr;
   }
   // The window is a client of the same X server, also in a Wayland session.
@@ -144,7 +144,8 @@ std::unique_ptr<DesktopBackend> prepareX11Backend(std::string& whyNot) {
   XInitThreads();
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
-    whyNot = std::string("no X display: cannot open DISPLAY=") + name;
+    whyNot = std::string("no X display: cannot open DISPLAY=") + name +
+             " (./run in the source tree starts a private one)";
     return nullptr;
   }
   return std::make_unique<X11Backend>(display);
