@@ -1,0 +1,38 @@
+// The virtual keys of an XKB keymap, for every backend whose keyboard is
+// described by one (X11 and Wayland share XKB's keysyms and key names): which
+// virtual key each keycode carries, and which keycode types each virtual key.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+// An XKB keysym; 0 is none.
+using Keysym = std::uint32_t;
+// A key's symbols by level; empty for a keycode with none.
+using KeyLevels = std::vector<Keysym>;
+
+constexpr std::uint8_t kVkNumpad0 = 0x60, kVkNumpad9 = 0x69, kVkDecimal = 0x6E, kVkF1 = 0x70, kVkF24 = 0x87;
+
+struct VirtualKeys {
+  std::array<std::uint8_t, 256> vkOfKeycode{};
+  std::array<unsigned, 256> keycodeOfVk{};
+};
+
+// Named keys by their unshifted symbol, the keypad by its number symbols,
+// then letters, digits, punctuation by its US position (`keyName` gives a
+// keycode's XKB name, "AC10"), then codes Windows leaves free. AltGr is
+// typed where the user has it; virtual keys no key carries unshifted are
+// found at any level.
+VirtualKeys assignVirtualKeys(const std::vector<KeyLevels>& syms,
+                              const std::function<std::string(unsigned)>& keyName);
+
+// The keysym a virtual key stands for when no key carries it (F13-F24,
+// Break...), for a spare keycode to be bound to; 0 when none.
+Keysym keysymOfVk(std::uint8_t vk);
+
+}  // namespace mv
