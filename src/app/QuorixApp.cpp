@@ -98,9 +98,12 @@ bool QuorixFrmApp::OnInit() {
   } else {
     frame_->Show(true);
   }
-  // The record hook runs from here to the end; installing it waits for the
-  // server, so the window is up first.
-  CallAfter([this] { core_->recordHook.SetHook(); });
+  // The record hook and the stop key's watch run from here to the end;
+  // starting them waits for the server, so the window is up first.
+  CallAfter([this] {
+    core_->recordHook.SetHook();
+    core_->watchStopKey();
+  });
   return true;
 }
 

@@ -35,9 +35,6 @@ struct AppCore {
     interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
     interpreter.setPlayback(&playback);
     interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
-    // Where the desktop cannot watch the key, Pause works in our own window
-    // only, and `macrovane --stop` everywhere.
-    desktop->watchStopKey([this] { state.recording.stopKeyPressed = true; });
     controls.setErrorPlace([this] { return stepPlace(); });
     files.markSaved();
     interpreter.sendKeys().setWindowNotFound([this](const std::string& title) {
@@ -62,6 +59,12 @@ struct AppCore {
     const int line = state.run.stepLine;
     if (line < 0 || line >= controls.scriptList().count()) return {};
     return "line " + std::to_string(line + 1) + ": " + controls.scriptList().item(line);
+  }
+
+  // Where the desktop cannot watch the key, Pause works in our own window
+  // only, and `macrovane --stop` everywhere.
+  void watchStopKey() {
+    desktop->watchStopKey([this] { state.recording.stopKeyPressed = true; });
   }
 
   // Close, New and Open ask before unsaved changes are lost; --run and
