@@ -4,7 +4,10 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "platform/desktop.h"
 
 namespace mv {
 
@@ -154,6 +157,32 @@ VirtualKeys assignVirtualKeys(const std::vector<KeyLevels>& syms,
       if (hasSym(syms[kc], entry.sym)) keys.keycodeOfVk[entry.vk] = kc;
   }
   return keys;
+}
+
+std::vector<unsigned> VirtualKeys::keycodesFor(std::uint8_t vk) const {
+  std::vector<unsigned> keycodes;
+  for (unsigned kc = 0; kc < 256; ++kc)
+    if (vkOfKeycode[kc] == vk || (keycodeOfVk[vk] == kc && kc)) keycodes.push_back(kc);
+  return keycodes;
+}
+
+namespace {
+
+int strokeCost(const KeyStroke& s) {
+  return std::popcount(static_cast<unsigned>(s.modifiers)) * 2 + ((s.modifiers & kKeyWordLevel3) ? 1 : 0);
+}
+
+}  // namespace
+
+void KeyStrokes::note(char32_t ch, KeyStroke stroke) {
+  auto it = strokes_.find(ch);
+  if (it == strokes_.end() || strokeCost(stroke) < strokeCost(it->second)) strokes_[ch] = stroke;
+}
+
+std::optional<KeyStroke> KeyStrokes::find(char32_t ch) const {
+  auto it = strokes_.find(ch);
+  if (it == strokes_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace mv

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mv {
@@ -21,6 +23,25 @@ constexpr std::uint8_t kVkNumpad0 = 0x60, kVkNumpad9 = 0x69, kVkDecimal = 0x6E, 
 struct VirtualKeys {
   std::array<std::uint8_t, 256> vkOfKeycode{};
   std::array<unsigned, 256> keycodeOfVk{};
+  // Every keycode carrying the virtual key (both Shift keys for VK_SHIFT).
+  std::vector<unsigned> keycodesFor(std::uint8_t vk) const;
+};
+
+// A key and the key-word modifier bits (kKeyWord*) that select its level.
+struct KeyStroke {
+  unsigned keycode = 0;
+  std::uint8_t modifiers = 0;
+};
+
+// The stroke that types each character of a keymap: of several, the one
+// with the fewest modifiers (AltGr counting a little less than two).
+class KeyStrokes {
+ public:
+  void note(char32_t ch, KeyStroke stroke);
+  std::optional<KeyStroke> find(char32_t ch) const;
+
+ private:
+  std::unordered_map<char32_t, KeyStroke> strokes_;
 };
 
 // Named keys by their unshifted symbol, the keypad by its number symbols,

@@ -23,10 +23,6 @@ xkb_keysym_t levelSym(const Levels& levels, std::size_t level) {
   return level < levels.size() ? levels[level] : XKB_KEY_NoSymbol;
 }
 
-int strokeCost(const KeyStroke& s) {
-  return std::popcount(static_cast<unsigned>(s.modifiers)) * 2 + ((s.modifiers & kKeyWordLevel3) ? 1 : 0);
-}
-
 // The real modifiers a key sets while held (or locks, for a lock key).
 xkb_mod_mask_t modsOfKey(xkb_keymap* keymap, unsigned keycode, bool locks) {
   if (!keycode) return 0;
@@ -112,7 +108,7 @@ Keymap::Keymap(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
         auto bits = keyWordBits(found[i], masks);
         if (bits && (!best || std::popcount(*bits) < std::popcount(*best))) best = bits;
       }
-      if (best) noteStroke(ch, KeyStroke{kc, *best});
+      if (best) strokes_.note(ch, KeyStroke{kc, *best});
     }
   }
 }
@@ -152,19 +148,17 @@ std::optional<std::uint8_t> Keymap::keyWordBits(xkb_mod_mask_t mask, const Masks
 }
 
 void Keymap::assignVirtualKeys(const std::vector<Levels>& syms) {
-  const VirtualKeys keys = mv::assignVirtualKeys(syms, [this](unsigned kc) {
+  keys_ = mv::assignVirtualKeys(syms, [this](unsigned kc) {
     const char* name = xkb_keymap_key_get_name(keymap_, kc);
     return std::string(name ? name : "");
   });
-  vkOfKeycode_ = keys.vkOfKeycode;
-  keycodeOfVk_ = keys.keycodeOfVk;
 }
 
 // The keypad's numbers want the level NumLock selects, Clear its first.
 void Keymap::noteNumLockNeeds(const std::vector<Levels>& syms) {
   if (!numLockMask_) return;
   for (unsigned vk = 0; vk < 256; ++vk) {
-    unsigned kc = keycodeOfVk_[vk];
+    unsigned kc = keys_.keycodeOfVk[vk];
     if (!kc || syms[kc].empty()) continue;
     for (std::size_t level = 1; level < syms[kc].size(); ++level) {
       xkb_mod_mask_t found[16];
@@ -180,25 +174,7 @@ void Keymap::noteNumLockNeeds(const std::vector<Levels>& syms) {
 }
 
 xkb_keysym_t Keymap::spareSymForVk(std::uint8_t vk) const {
-  return keycodeOfVk_[vk] ? XKB_KEY_NoSymbol : keysymOfVk(vk);
-}
-
-void Keymap::noteStroke(char32_t ch, KeyStroke stroke) {
-  auto it = strokes_.find(ch);
-  if (it == strokes_.end() || strokeCost(stroke) < strokeCost(it->second)) strokes_[ch] = stroke;
-}
-
-std::optional<KeyStroke> Keymap::strokeFor(char32_t ch) const {
-  auto it = strokes_.find(ch);
-  if (it == strokes_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::vector<unsigned> Keymap::keycodesForVk(std::uint8_t vk) const {
-  std::vector<unsigned> keycodes;
-  for (unsigned kc = 0; kc < 256; ++kc)
-    if (vkOfKeycode_[kc] == vk || (keycodeOfVk_[vk] == kc && kc)) keycodes.push_back(kc);
-  return keycodes;
+  return keys_.keycodeOfVk[vk] ? XKB_KEY_NoSymbol : keysymOfVk(vk);
 }
 
 // xkbcommon writes its sections in a fixed form: names go at the end of

@@ -14,13 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace mv::wlroots {
+#include "platform/virtual_keys.h"
 
-// A key and the key-word modifier bits (kKeyWord*) that select its level.
-struct KeyStroke {
-  unsigned keycode = 0;
-  std::uint8_t modifiers = 0;
-};
+namespace mv::wlroots {
 
 // What a key press needs of NumLock to give the virtual key's symbol.
 enum class NumLockNeed : std::uint8_t { Any, On, Off };
@@ -41,11 +37,11 @@ class Keymap {
 
   xkb_keymap* xkb() const { return keymap_; }
 
-  std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? vkOfKeycode_[keycode] : 0; }
-  unsigned keycodeForVk(std::uint8_t vk) const { return keycodeOfVk_[vk]; }
+  std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? keys_.vkOfKeycode[keycode] : 0; }
+  unsigned keycodeForVk(std::uint8_t vk) const { return keys_.keycodeOfVk[vk]; }
   NumLockNeed numLockFor(std::uint8_t vk) const { return numLockOfVk_[vk]; }
   // Every keycode carrying the virtual key (both Shift keys for VK_SHIFT).
-  std::vector<unsigned> keycodesForVk(std::uint8_t vk) const;
+  std::vector<unsigned> keycodesForVk(std::uint8_t vk) const { return keys_.keycodesFor(vk); }
   // For a virtual key no key carries at its first level: the keysym a spare
   // keycode stands in with (F13, Break); NoSymbol otherwise.
   xkb_keysym_t spareSymForVk(std::uint8_t vk) const;
@@ -53,7 +49,7 @@ class Keymap {
   // Real modifier masks the keys of the layout set.
   xkb_mod_mask_t numLockMask() const { return numLockMask_; }
 
-  std::optional<KeyStroke> strokeFor(char32_t ch) const;
+  std::optional<KeyStroke> strokeFor(char32_t ch) const { return strokes_.find(ch); }
   // Keycodes (up to 255) that carry no symbol, lowest first.
   const std::vector<unsigned>& spareKeycodes() const { return spare_; }
 
@@ -67,15 +63,13 @@ class Keymap {
   void assignVirtualKeys(const std::vector<std::vector<xkb_keysym_t>>& syms);
   Masks readMasks(const std::vector<std::vector<xkb_keysym_t>>& syms);
   std::optional<std::uint8_t> keyWordBits(xkb_mod_mask_t mask, const Masks& masks) const;
-  void noteStroke(char32_t ch, KeyStroke stroke);
   void noteNumLockNeeds(const std::vector<std::vector<xkb_keysym_t>>& syms);
 
   xkb_keymap* keymap_;
-  std::array<std::uint8_t, 256> vkOfKeycode_{};
-  std::array<unsigned, 256> keycodeOfVk_{};
+  VirtualKeys keys_;
   std::array<NumLockNeed, 256> numLockOfVk_{};
   xkb_mod_mask_t numLockMask_ = 0;
-  std::unordered_map<char32_t, KeyStroke> strokes_;
+  KeyStrokes strokes_;
   std::vector<unsigned> spare_;
 };
 

@@ -92,9 +92,6 @@ int numLockLevel(const XkbKeyTypeRec& type, unsigned numLockMask) {
 }
 
 // The keysym a virtual key stands for, for a key the layout lacks.
-int strokeCost(const KeyStroke& s) {
-  return std::popcount(static_cast<unsigned>(s.modifiers)) * 2 + ((s.modifiers & kKeyWordLevel3) ? 1 : 0);
-}
 
 }  // namespace
 
@@ -174,7 +171,7 @@ bool Keymap::load(Display* display, const std::vector<std::pair<unsigned, KeySym
     for (std::size_t level = 0; level < syms[kc].size(); ++level) {
       char32_t ch = keysymToCodepoint(syms[kc][level]);
       auto mods = ch ? levelModifiers(type, static_cast<int>(level), masks) : std::nullopt;
-      if (mods) noteStroke(ch, KeyStroke{kc, *mods});
+      if (mods) strokes_.note(ch, KeyStroke{kc, *mods});
     }
   }
   XkbFreeNames(xkb, XkbKeyNamesMask, True);
@@ -193,18 +190,16 @@ void Keymap::assignVirtualKeys(const std::vector<Levels>& syms,
     alt_[kc] = s0 == XK_Alt_L || s0 == XK_Alt_R || s0 == XK_Meta_L || s0 == XK_Meta_R;
     ctrl_[kc] = s0 == XK_Control_L || s0 == XK_Control_R;
   }
-  const VirtualKeys keys = mv::assignVirtualKeys(levels, [&names](unsigned kc) {
+  keys_ = mv::assignVirtualKeys(levels, [&names](unsigned kc) {
     return kc < names.size() ? std::string(names[kc].data(), strnlen(names[kc].data(), 4)) : std::string();
   });
-  vkOfKeycode_ = keys.vkOfKeycode;
-  keycodeOfVk_ = keys.keycodeOfVk;
 }
 
 // A key whose NumLock level differs from its first: the keypad's numbers
 // want that level, everything else (Clear on the 5) the first.
 void Keymap::noteNumLockNeeds(XkbDescPtr xkb, const std::vector<Levels>& syms) {
   for (unsigned vk = 0; vk < 256; ++vk) {
-    unsigned kc = keycodeOfVk_[vk];
+    unsigned kc = keys_.keycodeOfVk[vk];
     if (!kc || syms[kc].empty()) continue;
     int level = numLockLevel(*XkbKeyKeyType(xkb, kc, 0), numLockMask_);
     if (level <= 0 || levelSym(syms[kc], static_cast<std::size_t>(level)) == levelSym(syms[kc], 0)) continue;
@@ -214,25 +209,7 @@ void Keymap::noteNumLockNeeds(XkbDescPtr xkb, const std::vector<Levels>& syms) {
 }
 
 KeySym Keymap::spareSymForVk(std::uint8_t vk) const {
-  return keycodeOfVk_[vk] ? NoSymbol : mv::keysymOfVk(vk);
-}
-
-void Keymap::noteStroke(char32_t ch, KeyStroke stroke) {
-  auto it = strokes_.find(ch);
-  if (it == strokes_.end() || strokeCost(stroke) < strokeCost(it->second)) strokes_[ch] = stroke;
-}
-
-std::optional<KeyStroke> Keymap::strokeFor(char32_t ch) const {
-  auto it = strokes_.find(ch);
-  if (it == strokes_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::vector<unsigned> Keymap::keycodesForVk(std::uint8_t vk) const {
-  std::vector<unsigned> keycodes;
-  for (unsigned kc = 0; kc < 256; ++kc)
-    if (vkOfKeycode_[kc] == vk || (keycodeOfVk_[vk] == kc && kc)) keycodes.push_back(kc);
-  return keycodes;
+  return keys_.keycodeOfVk[vk] ? NoSymbol : mv::keysymOfVk(vk);
 }
 
 }  // namespace mv::x11

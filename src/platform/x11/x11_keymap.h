@@ -13,13 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace mv::x11 {
+#include "platform/virtual_keys.h"
 
-// A key and the key-word modifier bits (kKeyWord*) that select its level.
-struct KeyStroke {
-  unsigned keycode = 0;
-  std::uint8_t modifiers = 0;
-};
+namespace mv::x11 {
 
 // What a key press needs of NumLock to give the virtual key's symbol: the
 // keypad's digits and decimal key need it on, its navigation level off.
@@ -39,9 +35,9 @@ class Keymap {
   bool load(Display* display, const std::vector<std::pair<unsigned, KeySym>>& ownBindings = {});
 
   // Virtual key of a keycode, 0 for none.
-  std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? vkOfKeycode_[keycode] : 0; }
+  std::uint8_t vkForKeycode(unsigned keycode) const { return keycode < 256 ? keys_.vkOfKeycode[keycode] : 0; }
   // Keycode of a virtual key, 0 for none.
-  unsigned keycodeForVk(std::uint8_t vk) const { return keycodeOfVk_[vk]; }
+  unsigned keycodeForVk(std::uint8_t vk) const { return keys_.keycodeOfVk[vk]; }
   NumLockNeed numLockFor(std::uint8_t vk) const { return numLockOfVk_[vk]; }
   // The real modifier NumLock locks, 0 when no key locks it.
   unsigned numLockMask() const { return numLockMask_; }
@@ -50,7 +46,7 @@ class Keymap {
   // it has a key or stands for no symbol.
   KeySym spareSymForVk(std::uint8_t vk) const;
   // Every keycode carrying the virtual key (both Shift keys for VK_SHIFT).
-  std::vector<unsigned> keycodesForVk(std::uint8_t vk) const;
+  std::vector<unsigned> keycodesForVk(std::uint8_t vk) const { return keys_.keycodesFor(vk); }
   // The keys Windows marks extended: the navigation block, keypad Enter
   // and Divide, right Ctrl and right Alt (or AltGr).
   bool isExtended(unsigned keycode) const { return keycode < 256 && extended_[keycode]; }
@@ -58,7 +54,7 @@ class Keymap {
   bool isCtrl(unsigned keycode) const { return keycode < 256 && ctrl_[keycode]; }
 
   // How the layout types a character, if any key types it.
-  std::optional<KeyStroke> strokeFor(char32_t ch) const;
+  std::optional<KeyStroke> strokeFor(char32_t ch) const { return strokes_.find(ch); }
   // Keycodes with no symbol (or only our binding), lowest first.
   const std::vector<unsigned>& spareKeycodes() const { return spare_; }
   // The binding a spare keycode still carries, NoSymbol when it is empty.
@@ -67,18 +63,16 @@ class Keymap {
  private:
   void assignVirtualKeys(const std::vector<std::vector<KeySym>>& syms,
                          const std::vector<std::array<char, 4>>& names);
-  void noteStroke(char32_t ch, KeyStroke stroke);
   void noteNumLockNeeds(XkbDescPtr xkb, const std::vector<std::vector<KeySym>>& syms);
 
-  std::array<std::uint8_t, 256> vkOfKeycode_{};
-  std::array<unsigned, 256> keycodeOfVk_{};
+  VirtualKeys keys_;
   std::array<NumLockNeed, 256> numLockOfVk_{};
   unsigned numLockMask_ = 0;
   std::array<bool, 256> extended_{};
   std::array<bool, 256> alt_{};
   std::array<bool, 256> ctrl_{};
   std::array<KeySym, 256> spareBinding_{};
-  std::unordered_map<char32_t, KeyStroke> strokes_;
+  KeyStrokes strokes_;
   std::vector<unsigned> spare_;
   unsigned minKeycode_ = 8;
 };
