@@ -5,12 +5,14 @@ namespace mv::testing {
 
 std::unique_ptr<DesktopWorld> makeSimWorld();
 std::unique_ptr<DesktopWorld> makeX11World();
+std::unique_ptr<DesktopWorld> makeWlrootsWorld();
 
-std::vector<std::string> worldNames() { return {"sim", "x11"}; }
+std::vector<std::string> worldNames() { return {"sim", "x11", "wlroots"}; }
 
 std::unique_ptr<DesktopWorld> makeWorld(const std::string& name) {
   if (name == "sim") return makeSimWorld();
   if (name == "x11") return makeX11World();
+  if (name == "wlroots") return makeWlrootsWorld();
   return nullptr;
 }
 

@@ -23,7 +23,7 @@ struct TestClient::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   ClientState state;
-  std::atomic<bool> stop{false}, closeAsked{false};
+  std::atomic<bool> stop{false}, closeAsked{false}, syncAsked{false};
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::thread thread;
 
@@ -271,7 +271,13 @@ void Impl::run() {
       wl_display_cancel_read(display);
     if (wl_display_dispatch_pending(display) < 0) break;
     std::uint64_t count;
-    if (read(wake, &count, sizeof count) > 0 && closeAsked) closeWindow();
+    if (read(wake, &count, sizeof count) > 0) {
+      if (closeAsked) closeWindow();
+      if (syncAsked.exchange(false)) {
+        wl_display_roundtrip(display);
+        update([](ClientState& s) { ++s.syncs; });
+      }
+    }
   }
   closeWindow();
   for (wl_buffer* b : buffers) wl_buffer_destroy(b);
@@ -306,6 +312,14 @@ ClientState TestClient::state() {
 bool TestClient::waitFor(const std::function<bool(const ClientState&)>& done, int ms) {
   std::unique_lock lock(impl_->mutex);
   return impl_->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(impl_->state); });
+}
+
+void TestClient::sync() {
+  const unsigned before = state().syncs;
+  impl_->syncAsked = true;
+  std::uint64_t one = 1;
+  if (write(impl_->wake, &one, sizeof one) < 0) return;
+  waitFor([before](const ClientState& s) { return s.syncs != before; });
 }
 
 void TestClient::closeWindow() {

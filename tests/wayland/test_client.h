@@ -35,6 +35,7 @@ struct ClientState {
   std::vector<std::uint32_t> buttonsDown;
   double wheel = 0;  // vertical axis total
   int wheelSteps = 0;
+  unsigned syncs = 0;  // round trips done for sync()
 };
 
 class TestClient {
@@ -49,6 +50,9 @@ class TestClient {
   ClientState state();
   // Waits up to `ms` until `done` holds for the state.
   bool waitFor(const std::function<bool(const ClientState&)>& done, int ms = 3000);
+  // Returns once the client has read every event the compositor sent it
+  // before the call.
+  void sync();
   // Destroys the toplevel (the window closes; the connection stays).
   void closeWindow();
 

@@ -1,0 +1,139 @@
+// A headless sway as a world: one compositor shared by the suite, a new
+// desktop for every test, and Wayland client windows floated to the places
+// the suite asks for.
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "desktop_world.h"
+#include "platform/wlroots/wlroots_desktop.h"
+#include "sway_server.h"
+#include "test_client.h"
+
+namespace mv::testing {
+
+namespace {
+
+SwayServer& sharedSway() {
+  static SwayServer sway;
+  return sway;
+}
+
+std::uint32_t rgbOf(COLORREF c) {
+  return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
+         static_cast<std::uint32_t>(blueOf(c));
+}
+
+// Polls `done` for up to two seconds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+class WlrootsWorld : public DesktopWorld {
+ public:
+  WlrootsWorld() {
+    setenv("XKB_DEFAULT_LAYOUT", "us", 1);
+    std::string whyNot;
+    desktop_ = openWlrootsDesktop(sharedSway().socket().c_str(), whyNot);
+  }
+  ~WlrootsWorld() override {
+    if (desktop_) desktop_->releaseHeldInput();
+  }
+  bool ok() const { return desktop_ != nullptr; }
+
+  Desktop& desktop() override { return *desktop_; }
+  int screenWidth() const override { return 1024; }
+  int screenHeight() const override { return 768; }
+
+  void openFocusedClient(int x, int y, int width, int height) override {
+    client_ = placedClient("focused", x, y, width, height, 0x204060);
+    origin_ = {x, y};
+    client_->waitFor([](const ClientState& s) { return s.focused; });
+  }
+  std::string typedText(std::size_t bytes) override {
+    client_->waitFor([bytes](const ClientState& s) { return s.text.size() >= bytes; });
+    return client_->state().text;
+  }
+  std::vector<ClientButton> buttons(std::size_t count) override {
+    client_->waitFor([count](const ClientState& s) { return s.buttons.size() >= count; });
+    std::vector<ClientButton> seen;
+    for (const ButtonSeen& b : client_->state().buttons)
+      seen.push_back({evdevToButton(b.button), b.press, {origin_.x + b.x, origin_.y + b.y}});
+    return seen;
+  }
+
+  void paint(int x, int y, int width, int height, COLORREF colour) override {
+    painted_.push_back(placedClient("paint", x, y, width, height, rgbOf(colour)));
+  }
+
+  WindowId openWindow(const std::string& title, const std::string& windowClass) override {
+    auto client = std::make_unique<TestClient>(sharedSway().socket(), title, windowClass, 0x808080);
+    client->waitFor([](const ClientState& s) { return s.mapped; });
+    WindowId id = 0;
+    eventually([&] { return (id = findWindow(*desktop_, windowClass.c_str(), title.c_str())) != 0; });
+    windows_[id] = std::move(client);
+    return id;
+  }
+  void closeWindow(WindowId window) override {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second->closeWindow();
+    eventually([&] { return desktop_->windowTitle(window).empty(); });
+    windows_.erase(it);
+  }
+
+  bool anyButtonDown() override {
+    if (!client_) return false;
+    client_->sync();
+    return !client_->state().buttonsDown.empty();
+  }
+
+ private:
+  static unsigned evdevToButton(std::uint32_t code) {
+    constexpr std::uint32_t kLeft = 0x110, kRight = 0x111, kMiddle = 0x112;
+    return code == kLeft ? 1 : code == kMiddle ? 2 : code == kRight ? 3 : 0;
+  }
+
+  // A floating window of exactly this place and size, drawn once sway has
+  // sized it.
+  std::unique_ptr<TestClient> placedClient(const std::string& role, int x, int y, int width, int height,
+                                           std::uint32_t colour) {
+    const std::string appId = "mv.contract." + role + std::to_string(++windowCount_);
+    auto client = std::make_unique<TestClient>(sharedSway().socket(), role, appId, colour);
+    client->waitFor([](const ClientState& s) { return s.mapped; });
+    sharedSway().command("[app_id=\"" + appId + "\"] floating enable, resize set " + std::to_string(width) +
+                         " " + std::to_string(height) + ", move absolute position " + std::to_string(x) +
+                         " " + std::to_string(y));
+    client->waitFor([&](const ClientState& s) { return s.sized && s.width == width && s.height == height; });
+    // The compositor shows the new size only after the client's next frame.
+    eventually([&] {
+      return desktop_->getPixel(x + width / 2, y + height / 2) ==
+             makeRgb((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    });
+    return client;
+  }
+
+  std::unique_ptr<Desktop> desktop_;
+  std::unique_ptr<TestClient> client_;
+  Point origin_;
+  std::vector<std::unique_ptr<TestClient>> painted_;
+  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
+  int windowCount_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopWorld> makeWlrootsWorld() {
+  if (!sharedSway().ok()) return nullptr;
+  auto world = std::make_unique<WlrootsWorld>();
+  if (!world->ok()) return nullptr;
+  return world;
+}
+
+}  // namespace mv::testing
