@@ -70,9 +70,10 @@ bool QuorixFrmApp::OnInit() {
   SetTopWindow(frame_);
   mv::Desktop& injecting = *core_->desktop;
   core_->controls.setInputWaiting([] { return desktopBackend->toolkitInputWaiting(); });
-  desktopBackend->dropOwnInput([&injecting](const mv::InjectedInput& input) {
+  auto isOwn = [&injecting](const mv::InjectedInput& input) {
     return injecting.injectedInput().claim(input, injecting.tickCount());
-  });
+  };
+  if (!desktopBackend->dropOwnInput(isOwn)) ownInput_.setIsOwn(isOwn);
   if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
   // A run prints what it reached before the process ends.
   desktopBackend->exitOnLoss(mv::kExitLostDisplay, [this] {
@@ -84,7 +85,9 @@ bool QuorixFrmApp::OnInit() {
   remote_.listen([this](mv::RemoteCommand command) { onRemoteCommand(command); }, noRemote);
 
   if (commandLine_.run) {
-    // The script's keys go to the application the user was in.
+    // The script's keys go to the application the user was in, also where
+    // the desktop gives every new window the focus (as sway does).
+    giveFocusBack(core_->desktop->activeWindow());
     frame_->ShowWithoutActivating();
     // Until the run ends, closing the window counts as a stop.
     exitCode_ = mv::kExitStopped;
@@ -105,6 +108,21 @@ bool QuorixFrmApp::OnInit() {
     core_->watchStopKey();
   });
   return true;
+}
+
+// The first time the window is activated, within a moment of showing it,
+// the focus goes back to `window`; later, it is the user's doing.
+constexpr std::uint32_t kFocusBackWithinMs = 2000;
+
+void QuorixFrmApp::giveFocusBack(mv::WindowId window) {
+  if (!window) return;
+  const std::uint32_t shown = core_->desktop->tickCount();
+  frame_->Bind(wxEVT_ACTIVATE, [this, window, shown, done = false](wxActivateEvent& event) mutable {
+    event.Skip();
+    if (done || !event.GetActive()) return;
+    done = true;
+    if (core_->desktop->tickCount() - shown < kFocusBackWithinMs) core_->desktop->activateWindow(window);
+  });
 }
 
 // A run ends once no step waits for its box and no playback it started plays.
@@ -165,6 +183,10 @@ void QuorixFrmApp::onRemoteCommand(mv::RemoteCommand command) {
     core_->capture.captureOnInsert();
 }
 
+int QuorixFrmApp::FilterEvent(wxEvent& event) {
+  return ownInput_.drops(event) ? Event_Processed : Event_Skip;
+}
+
 int QuorixFrmApp::OnRun() {
   wxApp::OnRun();
   return exitCode_;
@@ -173,6 +195,7 @@ int QuorixFrmApp::OnRun() {
 int QuorixFrmApp::OnExit() {
   // The frame is gone: drop the core that pointed at its controls.
   desktopBackend->dropOwnInput(nullptr);
+  ownInput_.setIsOwn(nullptr);
   if (core_) core_->recordHook.uninstall_record_hook();
   core_.reset();
   return 0;

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/own_input_filter.h"
 #include "app/remote_control.h"
+#include "platform/desktop.h"
 
 class QuorixFrm;
 namespace mv {
@@ -22,8 +24,10 @@ class QuorixFrmApp : public wxApp {
   bool OnInit() override;
   int OnExit() override;
   int OnRun() override;
+  int FilterEvent(wxEvent& event) override;
 
  private:
+  void giveFocusBack(mv::WindowId window);
   void watchRun();
   void endRun();
   void printFinalState();
@@ -34,6 +38,7 @@ class QuorixFrmApp : public wxApp {
   QuorixFrm* frame_ = nullptr;
   std::unique_ptr<mv::AppCore> core_;
   mv::RemoteControl remote_;
+  mv::OwnInputFilter ownInput_;
   bool runStarted_ = false;
   int exitCode_ = 0;
   int stopSignal_ = 0;  // the signal that stopped the run

@@ -33,8 +33,10 @@ class DesktopBackend {
   // --- The toolkit's own connection -------------------------------------
   // From now on, input events reaching the program's windows that `isOwn`
   // says the program injected itself are dropped before any widget sees
-  // them (null: none is). Call once the toolkit runs.
-  virtual void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) = 0;
+  // them (null: none is). Call once the toolkit runs. False when nothing on
+  // the toolkit's connection tells one event from another: then the window
+  // must ask `isOwn` itself, of the events its widgets receive.
+  virtual bool dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) = 0;
   // Whether the toolkit's connection brought input (keys, buttons) its main
   // loop has not read yet: a cheap look, no round trip. True when unknown.
   virtual bool toolkitInputWaiting() = 0;

@@ -11,7 +11,8 @@ bool sameEvent(const InjectedInput& a, const InjectedInput& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == InjectedKind::Key) return a.code == b.code && a.press == b.press;
   // A window reports where its event happened to within a pixel.
-  const bool samePlace = std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+  const bool samePlace =
+      !a.placeKnown || !b.placeKnown || (std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1);
   if (a.kind == InjectedKind::Wheel) return samePlace;
   return samePlace && a.code == b.code && a.press == b.press;
 }

@@ -5,6 +5,7 @@ python3."""
 
 import ctypes
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -82,6 +83,60 @@ class XServer:
                     p.wait()
 
 
+class SwayServer:
+    """Headless sway with a runtime folder of its own; run as nobody when we are
+    root (sway refuses root). Its clients get WAYLAND_DISPLAY and no DISPLAY."""
+    x11 = False
+
+    def __init__(self, size="1280x800", config=""):
+        # Under /tmp: the compositor runs as another user, who must reach it.
+        self.runtime = tempfile.mkdtemp(prefix="mv-sway-", dir="/tmp")
+        conf = self.runtime + ".conf"
+        with open(conf, "w") as f:
+            f.write("xwayland disable\noutput HEADLESS-1 resolution %s position 0 0\n"
+                    "default_border none\nfocus_follows_mouse no\n%s" % (size, config))
+        os.chmod(conf, 0o644)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                   WLR_LIBINPUT_NO_DEVICES="1")
+        cmd = ["sway", "-c", conf]
+        if os.geteuid() == 0:
+            os.chown(self.runtime, 65534, 65534)
+            cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
+        self.proc = spawn(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        name = wait_for(lambda: next((n for n in sorted(os.listdir(self.runtime))
+                                      if n.startswith("wayland-") and not n.endswith(".lock")), None), timeout=10)
+        if not name:
+            self.close()
+            raise RuntimeError("headless sway did not start")
+        self.socket = os.path.join(self.runtime, name)
+
+    def env(self, **extra):
+        e = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        e.update(WAYLAND_DISPLAY=self.socket, GTK_MODULES="gail:atk-bridge")
+        e.update(extra)
+        return e
+
+    def swaymsg(self, *args):
+        sock = next(n for n in os.listdir(self.runtime) if n.startswith("sway-ipc."))
+        return subprocess.run(["swaymsg", "-s", os.path.join(self.runtime, sock), *args], capture_output=True,
+                              text=True, timeout=20).stdout
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        try:
+            os.remove(self.runtime + ".conf")
+        except OSError:
+            pass
+
+
 def run_batch(server, *args, timeout=120):
     """macrovane --batch ARGS: returns (exit code, stdout bytes, stderr bytes)."""
     proc = subprocess.run([MACROVANE, *args, "--batch"], env=server.env(), capture_output=True,
@@ -122,9 +177,11 @@ class Window:
             if not self.app:
                 raise RuntimeError("macrovane did not appear on the accessibility bus")
             self.frame = wait_for(lambda: self._find(self.app, lambda n: n.getRoleName() == "frame"))
-            self.xid = wait_for(lambda: server.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
-                                                      "--name", "^Macrovane$")
-                                .split("\n")[0])
+            self.xid = None
+            if getattr(server, "x11", True):
+                self.xid = wait_for(lambda: server.xdotool("search", "--onlyvisible", "--pid", self.proc.pid,
+                                                          "--name", "^Macrovane$")
+                                    .split("\n")[0])
         except BaseException:
             self.close()
             raise

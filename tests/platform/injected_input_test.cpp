@@ -37,6 +37,16 @@ TEST(InjectedInputLogTest, TheUsersOwnInputIsNeverClaimed) {
   for (const InjectedInput& input : users) EXPECT_FALSE(log.claim(input, 10)) << input.code;
 }
 
+// A Wayland window learns no screen place: a button is then told by its
+// number and direction alone.
+TEST(InjectedInputLogTest, AnUnknownPlaceMatchesAnyPlace) {
+  InjectedInputLog log;
+  log.note(kLeftDownAt, 0);
+  EXPECT_FALSE(log.claim({InjectedKind::Button, 3, true, 0, 0, false}, 1));
+  EXPECT_FALSE(log.claim({InjectedKind::Button, 1, false, 0, 0, false}, 1));
+  EXPECT_TRUE(log.claim({InjectedKind::Button, 1, true, 0, 0, false}, 1));
+}
+
 TEST(InjectedInputLogTest, WhatWentToAnotherWindowIsSoonForgotten) {
   InjectedInputLog log;
   log.note(kEnterDown, 0xFFFFFF00u);  // the tick count wraps meanwhile

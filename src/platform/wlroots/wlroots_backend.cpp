@@ -22,9 +22,9 @@ class WlrootsBackend : public DesktopBackend {
   }
   // The toolkit's own connection ends the program when the compositor goes.
   void exitOnLoss(int, std::function<void()>) override {}
-  // Our injected input reaches our window as any other client's: nothing on
-  // the toolkit's Wayland connection tells it apart.
-  void dropOwnInput(std::function<bool(const InjectedInput&)>) override {}
+  // Our injected input reaches our window as any other client's, and the
+  // toolkit offers no look at its Wayland events before its widgets.
+  bool dropOwnInput(std::function<bool(const InjectedInput&)>) override { return false; }
   bool toolkitInputWaiting() override { return true; }
 
  private:

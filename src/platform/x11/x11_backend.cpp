@@ -109,10 +109,11 @@ class X11Backend : public DesktopBackend {
     exitOnLostDisplay(exitCode, std::move(lastWords));
   }
 
-  void dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) override {
+  bool dropOwnInput(std::function<bool(const InjectedInput&)> isOwn) override {
     const bool first = !gIsOwnInput;
     gIsOwnInput = std::move(isOwn);
     if (first && gIsOwnInput && gdkXDisplay()) gdk_window_add_filter(nullptr, filterOwnInput, nullptr);
+    return true;
   }
 
   bool toolkitInputWaiting() override {

@@ -1,0 +1,79 @@
+"""The window on a Wayland desktop (headless sway, no X server): the
+program's own Enter never presses its own Run button, a --run gives the
+focus back to the application the user was in, and recording says plainly
+that it needs an X11 session."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import MACROVANE, E2ETest, SwayServer, spawn, wait_for  # noqa: E402
+
+PROBE = os.environ.get("GTK_ENTRY_PROBE", "build/tests/wayland/gtk_entry_probe")
+WL_INPUT = os.environ.get("WL_INPUT", "build/tests/wayland/wl_input")
+
+
+class WaylandWindow(E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.server.close()
+        self.server = SwayServer()
+        self.addCleanup(self.server.close)
+
+    def probe(self):
+        """A GTK Wayland entry that prints its text on Return, with the focus."""
+        out = open(os.path.join(self.tmp.name, "probe.txt"), "w+b")
+        self.addCleanup(out.close)
+        p = spawn([PROBE], env=self.server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1"), stdout=out,
+                  stderr=subprocess.DEVNULL)
+        self.addCleanup(p.kill)
+        self.assertTrue(wait_for(lambda: "gtk entry probe" in self.server.swaymsg("-t", "get_tree")))
+        return p, out
+
+    def test_an_enter_the_run_sends_does_not_press_the_focused_run_button(self):
+        path = self.script("enter.txt", b":start\r\nsendkeys(x{ENTER})\r\n:end\r\n")
+        w = self.window(path)
+        run = w.button("Run")
+        self.assertTrue(wait_for(lambda: run.queryComponent().grabFocus()))
+        run.queryAction().doAction(0)
+        self.assertTrue(wait_for(lambda: w.status() == "Finished"), w.status())
+        # A pressed Run would start the run again and again.
+        time.sleep(1.0)
+        self.assertEqual(w.status(), "Finished")
+
+    def test_a_run_types_into_the_application_the_user_was_in(self):
+        probe, out = self.probe()
+        path = self.script("type.txt", b":start\r\nsendkeys(hello{ENTER})\r\n:end\r\n")
+        proc = subprocess.run([MACROVANE, "--run", path, "--batch"], env=self.server.env(), capture_output=True,
+                              timeout=60)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(probe.wait(timeout=10), 0)
+        out.seek(0)
+        self.assertEqual(out.read(), b"hello\n")
+
+    def test_recording_says_it_needs_an_x11_session(self):
+        w = self.window()
+        # As a user does it, with the keyboard: the box's own loop would hold
+        # a press through the accessibility bus until the box closes.
+        record = w.button("Start/Stop record Macro")
+        self.assertTrue(wait_for(lambda: record.queryComponent().grabFocus()))
+        subprocess.run([WL_INPUT, "keys", "{ENTER}"], env=self.server.env(), timeout=20)
+        box = wait_for(lambda: self.box(w))
+        self.assertTrue(box)
+        texts = [n.name for n in w._find(box, lambda n: n.getRoleName() == "label", all_matches=True)]
+        self.assertTrue(any("recording needs an X11 session" in t for t in texts), texts)
+        self.assertNotIn("recording", (w.status() or "").lower())
+
+    def box(self, w):
+        for i in range(w.app.childCount):
+            top = w.app.getChildAtIndex(i)
+            if top is not None and top.name != "Macrovane" and top.getState().contains(w.pyatspi.STATE_SHOWING):
+                return top
+        return None
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
