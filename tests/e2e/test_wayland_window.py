@@ -67,6 +67,33 @@ class WaylandWindow(E2ETest):
         self.assertTrue(any("recording needs an X11 session" in t for t in texts), texts)
         self.assertNotIn("recording", (w.status() or "").lower())
 
+    def test_a_killed_compositor_ends_the_program_within_two_seconds(self):
+        typing = self.script("typing.txt", b":start\nvar(a=1)\nsendkeys({DELAY=400}abcdefghij)\n:end\n")
+        for name, args in (("a run mid-typing", ["--run", typing, "--batch"]), ("an idle window", [])):
+            with self.subTest(name):
+                server = SwayServer()
+                self.addCleanup(server.close)
+                proc = spawn([MACROVANE, *args], env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(lambda p=proc: p.poll() is None and (p.kill(), p.wait()))
+                self.assertTrue(wait_for(lambda: '"Macrovane"' in server.swaymsg("-t", "get_tree")))
+                time.sleep(1.5)
+                server.proc.kill()
+                killed = time.monotonic()
+                try:
+                    out, err = proc.communicate(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.fail("macrovane still runs 10 s after its compositor died")
+                self.assertLess(time.monotonic() - killed, 2.0)
+                self.assertEqual(proc.returncode, 3, err)
+                self.assertEqual(err, b"macrovane: lost the connection to the Wayland display %s\n" %
+                                 server.socket.encode())
+                if args:
+                    lines = out.decode().splitlines()
+                    self.assertEqual(lines[0], "Running Step:2")
+                    self.assertEqual(lines[1:], ["clipboard=contains clipboard data", "a=1"])
+                else:
+                    self.assertEqual(out, b"")
+
     def box(self, w):
         for i in range(w.app.childCount):
             top = w.app.getChildAtIndex(i)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/wlroots/wlroots_desktop.h"
+#include "platform/wlroots/wlroots_display_loss.h"
 
 namespace mv {
 
@@ -13,15 +14,17 @@ namespace {
 
 class WlrootsBackend : public DesktopBackend {
  public:
-  explicit WlrootsBackend(std::unique_ptr<Desktop> desktop) : desktop_(std::move(desktop)) {}
+  WlrootsBackend(std::unique_ptr<Desktop> desktop, std::string display)
+      : desktop_(std::move(desktop)), display_(std::move(display)) {}
 
   const char* name() const override { return "wlroots"; }
   std::unique_ptr<Desktop> open(std::string& whyNot) override {
     if (!desktop_) whyNot = "the Wayland desktop was opened already";
     return std::move(desktop_);
   }
-  // The toolkit's own connection ends the program when the compositor goes.
-  void exitOnLoss(int, std::function<void()>) override {}
+  void exitOnLoss(int exitCode, std::function<void()> lastWords) override {
+    exitOnLostWaylandDisplay(display_, exitCode, std::move(lastWords));
+  }
   // Our injected input reaches our window as any other client's, and the
   // toolkit offers no look at its Wayland events before its widgets.
   bool dropOwnInput(std::function<bool(const InjectedInput&)>) override { return false; }
@@ -29,6 +32,7 @@ class WlrootsBackend : public DesktopBackend {
 
  private:
   std::unique_ptr<Desktop> desktop_;
+  std::string display_;
 };
 
 }  // namespace
@@ -43,7 +47,7 @@ std::unique_ptr<DesktopBackend> prepareWlrootsBackend(std::string& whyNot) {
   if (!desktop) return nullptr;
   // The window is a Wayland client of the same compositor, not an XWayland one.
   setenv("GDK_BACKEND", "wayland", 1);
-  return std::make_unique<WlrootsBackend>(std::move(desktop));
+  return std::make_unique<WlrootsBackend>(std::move(desktop), display);
 }
 
 }  // namespace mv
