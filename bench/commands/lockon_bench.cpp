@@ -1,6 +1,7 @@
 // The worst lock-on search (a 100 x 100 picture that is not on the screen)
-// on a 1920 x 1080 X server: as the command does it, from one snapshot, and
-// as one GetPixel request per point read would, side by side.
+// on a 1920 x 1080 screen, capture included: on an X server and on a
+// headless sway, as the command does it, from one snapshot; and on X as
+// one GetPixel request per point read would, side by side.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -10,8 +11,10 @@
 #include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
+#include "platform/wlroots/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
+#include "sway_server.h"
 
 namespace {
 
@@ -29,6 +32,21 @@ Fixture& fixture() {
   return f;
 }
 
+struct WaylandFixture {
+  mv::testing::SwayServer sway;
+  std::unique_ptr<mv::Desktop> desktop;
+  WaylandFixture() {
+    std::string whyNot;
+    if (sway.ok() && sway.command("output HEADLESS-1 resolution 1920x1080") == 0)
+      desktop = mv::openWlrootsDesktop(sway.socket().c_str(), whyNot);
+  }
+};
+
+WaylandFixture& waylandFixture() {
+  static WaylandFixture f;
+  return f;
+}
+
 // A 100 x 100 box of a colour the empty screen does not show, at (700, 400).
 std::string absentPicture() {
   std::string text = "p,0,700,400,800,500c";
@@ -36,12 +54,12 @@ std::string absentPicture() {
   return text;
 }
 
-void BM_LockonSearchBySnapshot(benchmark::State& state) {
-  Fixture& f = fixture();
-  if (!f.desktop) return state.SkipWithError("no X server");
+void lockonSearchBySnapshot(benchmark::State& state, mv::Desktop* desktop) {
+  if (!desktop) return state.SkipWithError("no display server");
+  if (desktop->screenWidth() != 1920) return state.SkipWithError("the screen is not 1920 wide");
   mv::ProgramState program;
   mv::VectorControls controls;
-  mv::Interpreter interpreter(program, controls, *f.desktop, mv::commandTable());
+  mv::Interpreter interpreter(program, controls, *desktop, mv::commandTable());
   const std::string step = "lockon(" + absentPicture() + ")";
   for (auto _ : state) {
     controls.script.items = {step};
@@ -52,7 +70,15 @@ void BM_LockonSearchBySnapshot(benchmark::State& state) {
     if (controls.statusText != "Stoped at Step:0") return state.SkipWithError("the picture was found");
   }
 }
-BENCHMARK(BM_LockonSearchBySnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_LockonSearchBySnapshot(benchmark::State& state) {
+  lockonSearchBySnapshot(state, fixture().desktop.get());
+}
+BENCHMARK(BM_LockonSearchBySnapshot)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonSearchBySnapshotWlroots(benchmark::State& state) {
+  lockonSearchBySnapshot(state, waylandFixture().desktop.get());
+}
+BENCHMARK(BM_LockonSearchBySnapshotWlroots)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same positions in the same order, one request per pixel read; every
 // position fails at its first pixel, as on a screen without the picture.

@@ -66,12 +66,22 @@ bool searchForBox(Interpreter& in) {
     return true;
   };
   if (boxMatchesAt(box, screen, box.bbx1, box.bby1)) return found(0, 0);
+  // Most places differ at the box's first pixel: that one is looked at
+  // inline, before the whole box is compared.
+  const bool empty = w == 0 || h == 0;
   for (int step = 0; step < 2 * kSearchReach; ++step) {
     // 0, +1, -1, +2, -2, ... +249, -249, +250
     const int dy = step % 2 ? (step + 1) / 2 : -(step / 2);
     if (dy <= ylimit) continue;
-    for (int dx = xlimit; dx < kSearchReach; ++dx)
-      if (boxMatchesAt(box, screen, offsetBy(box.bbx1, dx), offsetBy(box.bby1, dy))) return found(dx, dy);
+    const int y = offsetBy(box.bby1, dy);
+    for (int dx = xlimit; dx < kSearchReach; ++dx) {
+      const int x = offsetBy(box.bbx1, dx);
+      if (!empty) {
+        const COLORREF c = screen.at(x, y);
+        if (redOf(c) != box.bbox[0] || greenOf(c) != box.bbox[1] || blueOf(c) != box.bbox[2]) continue;
+      }
+      if (boxMatchesAt(box, screen, x, y)) return found(dx, dy);
+    }
   }
   return false;
 }

@@ -115,6 +115,9 @@ class ScreenSnapshot {
   void set(int x, int y, COLORREF c) {
     if (contains(x, y)) pixels_[index(x, y)] = c;
   }
+  // The pixels from (x, y) to the end of its row, for a backend that fills
+  // a whole row at once; null outside the snapshot.
+  COLORREF* rowFrom(int x, int y) { return contains(x, y) ? &pixels_[index(x, y)] : nullptr; }
   bool contains(int x, int y) const {
     // In 64 bits: a point and a corner far apart must not overflow.
     return x >= left_ && y >= top_ && std::int64_t{x} - left_ < width_ && std::int64_t{y} - top_ < height_;

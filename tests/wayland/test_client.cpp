@@ -23,7 +23,8 @@ struct TestClient::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   ClientState state;
-  std::atomic<bool> stop{false}, closeAsked{false}, syncAsked{false};
+  std::atomic<bool> stop{false}, closeAsked{false}, syncAsked{false}, repaintAsked{false};
+  std::atomic<std::uint32_t> newColour{0};
   int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::thread thread;
 
@@ -273,6 +274,12 @@ void Impl::run() {
     std::uint64_t count;
     if (read(wake, &count, sizeof count) > 0) {
       if (closeAsked) closeWindow();
+      if (repaintAsked.exchange(false) && surface && state.width > 0) {
+        colour = newColour;
+        paint(state.width, state.height);
+        wl_display_flush(display);
+        update([&](ClientState& s) { s.colour = colour; });
+      }
       if (syncAsked.exchange(false)) {
         wl_display_roundtrip(display);
         update([](ClientState& s) { ++s.syncs; });
@@ -312,6 +319,14 @@ ClientState TestClient::state() {
 bool TestClient::waitFor(const std::function<bool(const ClientState&)>& done, int ms) {
   std::unique_lock lock(impl_->mutex);
   return impl_->changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(impl_->state); });
+}
+
+void TestClient::repaint(std::uint32_t colour) {
+  impl_->newColour = colour;
+  impl_->repaintAsked = true;
+  std::uint64_t one = 1;
+  if (write(impl_->wake, &one, sizeof one) < 0) return;
+  waitFor([colour](const ClientState& s) { return s.colour == colour; });
 }
 
 void TestClient::sync() {

@@ -35,7 +35,8 @@ struct ClientState {
   std::vector<std::uint32_t> buttonsDown;
   double wheel = 0;  // vertical axis total
   int wheelSteps = 0;
-  unsigned syncs = 0;  // round trips done for sync()
+  unsigned syncs = 0;        // round trips done for sync()
+  std::uint32_t colour = 0;  // as last repainted
 };
 
 class TestClient {
@@ -50,6 +51,9 @@ class TestClient {
   ClientState state();
   // Waits up to `ms` until `done` holds for the state.
   bool waitFor(const std::function<bool(const ClientState&)>& done, int ms = 3000);
+  // Paints the window anew in `colour` (0x00RRGGBB); returns once the new
+  // frame is committed.
+  void repaint(std::uint32_t colour);
   // Returns once the client has read every event the compositor sent it
   // before the call.
   void sync();

@@ -136,6 +136,11 @@ bool ScreenReader::copyFrom(const Output& o, ScreenSnapshot& out) {
     if (yInvert) row = static_cast<int>(frame.height) - 1 - row;
     const auto* line =
         reinterpret_cast<const std::uint32_t*>(base + static_cast<std::size_t>(row) * frame.stride);
+    COLORREF* into = out.rowFrom(l, y);
+    if (into && frame.width == static_cast<std::uint32_t>(r - l)) {  // scale 1: pixel for pixel
+      for (int x = 0; x < r - l; ++x) into[x] = convert(frame.format, line[x]);
+      continue;
+    }
     for (int x = l; x < r; ++x) {
       const auto col = static_cast<std::size_t>(static_cast<std::int64_t>(x - l) * frame.width / (r - l));
       out.set(x, y, convert(frame.format, line[col]));

@@ -187,8 +187,19 @@ void ScreenReader::freeImage(XImage* image) {
 
 void ScreenReader::copyInto(XImage* image, int left, int top, ScreenSnapshot& snap) {
   const bool native = image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+  // The common 0x00RRGGBB visual in one pass per row: a lock-on reads
+  // hundreds of thousands of pixels per search.
+  const bool xrgb = native && image->bits_per_pixel == 32 && masked_ && red_.mask == 0xFF0000 &&
+                    green_.mask == 0xFF00 && blue_.mask == 0xFF;
   for (int y = 0; y < image->height; ++y) {
     const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+    COLORREF* out = snap.rowFrom(left, top + y);
+    if (xrgb && out) {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(row);
+      for (int x = 0; x < image->width; ++x)
+        out[x] = ((in[x] >> 16) & 0xFF) | (in[x] & 0xFF00) | ((in[x] & 0xFF) << 16);
+      continue;
+    }
     for (int x = 0; x < image->width; ++x) {
       unsigned long p;
       if (native && image->bits_per_pixel == 32)

@@ -1,0 +1,105 @@
+// How fast a pixel wait sees a colour change on a headless sway, in display
+// frames (60 Hz): the desktop alone (a client repaints, getPixel polls until
+// it reads the new colour), and the real program (`macrovane --run`, a
+// waitpixel step and the step after it typing a key into the client), from
+// the repaint to the key. Prints medians and the 99th percentiles.
+// usage: pixel_reaction_bench MACROVANE [runs]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wlroots/wlroots_desktop.h"
+#include "sway_server.h"
+#include "test_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mv::testing::ClientState;
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr std::uint32_t kBlue = 0x2040A0, kRed = 0xFF0000;
+
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void report(const char* what, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  const double median = ms[ms.size() / 2];
+  const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  std::printf("%-44s median %6.1f ms (%4.1f frames)   p99 %6.1f ms (%4.1f frames)   n=%zu\n", what, median,
+              median / kFrameMs, p99, p99 / kFrameMs, ms.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: pixel_reaction_bench MACROVANE [runs]\n", stderr);
+    return 2;
+  }
+  const std::string macrovane = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+  setenv("XKB_DEFAULT_LAYOUT", "us", 1);
+  mv::testing::SwayServer sway;
+  std::string whyNot;
+  auto desktop = sway.ok() ? mv::openWlrootsDesktop(sway.socket().c_str(), whyNot) : nullptr;
+  if (!desktop) {
+    std::fprintf(stderr, "no headless sway: %s\n", whyNot.c_str());
+    return 1;
+  }
+  mv::testing::TestClient client(sway.socket(), "target", "mv.target", kBlue);
+  client.waitFor([](const ClientState& s) { return s.mapped && s.sized && s.focused; });
+  std::mt19937 random(7);
+  // Left of the middle: the program's own window, when it tiles, takes the right half.
+  const int x = 100, y = 300;
+  const mv::COLORREF red = mv::makeRgb(255, 0, 0), blue = mv::makeRgb(0x20, 0x40, 0xA0);
+  auto showBlue = [&] {
+    client.repaint(kBlue);
+    while (desktop->getPixel(x, y) != blue) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+
+  std::vector<double> alone;
+  for (int i = 0; i < runs * 2; ++i) {
+    showBlue();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 17000));
+    const auto changed = Clock::now();
+    client.repaint(kRed);
+    while (desktop->getPixel(x, y) != red) {
+    }
+    alone.push_back(msSince(changed));
+  }
+
+  const std::string script = sway.runtimeDir() + "-reaction.txt";
+  std::ofstream(script) << ":start\r\nwaitpixel(" << x << "," << y << "c255,0,0)\r\nsendkeys(x)\r\n:end\r\n";
+  std::vector<double> whole;
+  for (int i = 0; i < runs; ++i) {
+    showBlue();
+    const std::size_t typed = client.state().text.size();
+    const pid_t run = sway.spawn({macrovane, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"});
+    // Into the wait, at a random phase of its 100 ms tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500 + random() % 100));
+    const auto changed = Clock::now();
+    client.repaint(kRed);
+    if (!client.waitFor([typed](const ClientState& s) { return s.text.size() > typed; }, 5000)) {
+      std::fputs("the step after the wait never typed\n", stderr);
+      mv::testing::endChild(run);
+      return 1;
+    }
+    whole.push_back(msSince(changed));
+    mv::testing::waitForExit(run, 5000);
+    mv::testing::endChild(run);
+  }
+  std::remove(script.c_str());
+  report("getPixel sees the change (desktop alone)", alone);
+  report("next step acts (macrovane --run, 100 ms tick)", whole);
+  return 0;
+}
