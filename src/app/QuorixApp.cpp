@@ -85,19 +85,21 @@ bool QuorixFrmApp::OnInit() {
   remote_.listen([this](mv::RemoteCommand command) { onRemoteCommand(command); }, noRemote);
 
   if (commandLine_.run) {
-    // The script's keys go to the application the user was in, also where
-    // the desktop gives every new window the focus (as sway does).
-    giveFocusBack(core_->desktop->activeWindow());
-    frame_->ShowWithoutActivating();
     // Until the run ends, closing the window counts as a stop.
     exitCode_ = mv::kExitStopped;
     core_->interpreter.setAfterReset([this] {
       for (const std::string& item : commandLine_.vars) core_->controls.variableList().append(item);
     });
-    core_->onTurnEnd = [this] { watchRun(); };
-    core_->interpreter.run();
-    runStarted_ = true;
-    if (!core_->state.run.running) CallAfter([this] { endRun(); });
+    // The script's keys go to the application the user was in. Where the
+    // desktop gives every new window the focus (as sway does), the run
+    // waits for ours to take it, and gives it back first.
+    const mv::WindowId before = core_->desktop->activeWindow();
+    giveFocusBack(before);
+    frame_->ShowWithoutActivating();
+    if (before && !core_->desktop->capabilities().showsWithoutFocus)
+      focusWait_.StartOnce(kFocusWaitMs);
+    else
+      startRun();
   } else {
     frame_->Show(true);
   }
@@ -110,11 +112,22 @@ bool QuorixFrmApp::OnInit() {
   return true;
 }
 
+void QuorixFrmApp::startRun() {
+  if (runStarted_ || runEnded_) return;
+  focusWait_.Stop();
+  core_->onTurnEnd = [this] { watchRun(); };
+  core_->interpreter.run();
+  runStarted_ = true;
+  if (!core_->state.run.running) CallAfter([this] { endRun(); });
+}
+
 // The first time the window is activated, within a moment of showing it,
-// the focus goes back to `window`; later, it is the user's doing.
+// the focus goes back to `window` and a run waiting for that starts; later,
+// an activation is the user's doing.
 constexpr std::uint32_t kFocusBackWithinMs = 2000;
 
 void QuorixFrmApp::giveFocusBack(mv::WindowId window) {
+  focusWait_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { startRun(); });
   if (!window) return;
   const std::uint32_t shown = core_->desktop->tickCount();
   frame_->Bind(wxEVT_ACTIVATE, [this, window, shown, done = false](wxActivateEvent& event) mutable {
@@ -122,6 +135,7 @@ void QuorixFrmApp::giveFocusBack(mv::WindowId window) {
     if (done || !event.GetActive()) return;
     done = true;
     if (core_->desktop->tickCount() - shown < kFocusBackWithinMs) core_->desktop->activateWindow(window);
+    if (focusWait_.IsRunning()) CallAfter([this] { startRun(); });
   });
 }
 
@@ -134,6 +148,7 @@ void QuorixFrmApp::watchRun() {
 void QuorixFrmApp::endRun() {
   if (!runStarted_) return;
   runStarted_ = false;
+  runEnded_ = true;
   if (stopSignal_) {
     core_->desktop->releaseHeldInput();
     endingSignal = stopSignal_;

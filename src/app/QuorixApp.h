@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -27,6 +28,7 @@ class QuorixFrmApp : public wxApp {
   int FilterEvent(wxEvent& event) override;
 
  private:
+  void startRun();
   void giveFocusBack(mv::WindowId window);
   void watchRun();
   void endRun();
@@ -40,6 +42,11 @@ class QuorixFrmApp : public wxApp {
   mv::RemoteControl remote_;
   mv::OwnInputFilter ownInput_;
   bool runStarted_ = false;
+  bool runEnded_ = false;
+  // A run waits this long at most for the desktop to give our new window
+  // the focus, which it then gives back.
+  static constexpr int kFocusWaitMs = 1000;
+  wxTimer focusWait_;
   int exitCode_ = 0;
   int stopSignal_ = 0;  // the signal that stopped the run
 };

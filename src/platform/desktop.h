@@ -150,6 +150,8 @@ struct Capabilities {
   bool windows = true;   // list, name and activate top-level windows
   bool cursor = true;    // cursorPos reads the real pointer, not only where it was put
   bool keyState = true;  // isKeyDown sees keys held by anyone, not only ours
+  // A new window can be shown without taking the keyboard focus.
+  bool showsWithoutFocus = true;
 };
 
 // Threads: every operation is for the GUI thread, except those marked "any

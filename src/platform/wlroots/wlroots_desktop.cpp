@@ -227,7 +227,9 @@ class WlrootsDesktop : public Desktop {
 
   // No global input reaches a Wayland client: no recording, no stop key
   // outside our own window, no key state but ours.
-  Capabilities capabilities() override { return {.record = false, .stopKey = false, .keyState = false}; }
+  Capabilities capabilities() override {
+    return {.record = false, .stopKey = false, .keyState = false, .showsWithoutFocus = false};
+  }
   Refusal startRecordHook(RecordCallback) override {
     return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
   }
