@@ -206,7 +206,7 @@ class WlrootsDesktop : public Desktop {
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override;
 
-  void mouseEvent(std::uint32_t flags) override;
+  void mouseButton(MouseButton button, bool press) override;
   void setCursorPos(int x, int y) override;
   Point cursorPos() override;
 
@@ -232,7 +232,7 @@ class WlrootsDesktop : public Desktop {
     return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
   }
   void stopRecordHook() override {}
-  void injectEvent(const EVENTMSG& event) override;
+  void injectEvent(const InputEvent& event) override;
   Refusal watchStopKey(std::function<void()>) override {
     return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
   }
@@ -248,7 +248,7 @@ class WlrootsDesktop : public Desktop {
   void pressStroke(const KeyStroke& stroke);
   unsigned spareKeycode(xkb_keysym_t sym);
   void moveTo(int x, int y);
-  void sendButton(unsigned button, bool press);
+  void sendButton(MouseButton button, bool press);
   void flush();
 
   struct Disconnect {
@@ -278,7 +278,7 @@ class WlrootsDesktop : public Desktop {
   std::array<std::uint32_t, 4> sentMods_{};
   bool modsSent_ = false;
   std::bitset<256> keysHeld_;
-  std::bitset<8> buttonsHeld_;
+  std::bitset<3> buttonsHeld_;  // by MouseButton
   Point cursor_;
 };
 
@@ -517,28 +517,21 @@ void WlrootsDesktop::moveTo(int x, int y) {
   cursor_ = {x, y};
 }
 
-// button: 1 left, 2 middle, 3 right, as X numbers them.
-void WlrootsDesktop::sendButton(unsigned button, bool press) {
-  const std::uint32_t code = button == 1 ? BTN_LEFT : button == 2 ? BTN_MIDDLE : BTN_RIGHT;
+void WlrootsDesktop::sendButton(MouseButton button, bool press) {
+  const std::uint32_t code = button == MouseButton::Left    ? BTN_LEFT
+                             : button == MouseButton::Right ? BTN_RIGHT
+                                                            : BTN_MIDDLE;
   zwlr_virtual_pointer_v1_button(pointer_, steadyMs(), code,
                                  press ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
   zwlr_virtual_pointer_v1_frame(pointer_);
-  injected_.note({InjectedKind::Button, button, press, cursor_.x, cursor_.y}, steadyMs());
-  buttonsHeld_.set(button, press);
+  injected_.note({InjectedKind::Button, static_cast<unsigned>(button), press, cursor_.x, cursor_.y},
+                 steadyMs());
+  buttonsHeld_.set(static_cast<std::size_t>(button), press);
 }
 
-void WlrootsDesktop::mouseEvent(std::uint32_t flags) {
-  struct Transition {
-    std::uint32_t flag;
-    unsigned button;
-    bool press;
-  };
-  constexpr Transition kTransitions[] = {{MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
-                                         {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
-                                         {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+void WlrootsDesktop::mouseButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
-  for (const Transition& t : kTransitions)
-    if (flags & t.flag) sendButton(t.button, t.press);
+  sendButton(button, press);
   wl_display_roundtrip(c_.display);
 }
 
@@ -621,59 +614,40 @@ WindowId WlrootsDesktop::activeWindow() {
 
 // --- Playback and ending -----------------------------------------------------
 
-void WlrootsDesktop::injectEvent(const EVENTMSG& event) {
+void WlrootsDesktop::injectEvent(const InputEvent& event) {
   std::lock_guard lock(mutex_);
-  const int x = static_cast<int>(event.paramL), y = static_cast<int>(event.paramH & 0xFFFF);
-  auto click = [&](unsigned button, bool press) {
-    moveTo(x, y);
-    sendButton(button, press);
-  };
-  unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
-  if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
-  switch (event.message) {
-    case WM_MOUSEMOVE:
+  const int x = event.point.x, y = event.point.y;
+  switch (event.kind) {
+    case InputKind::MouseMove:
       moveTo(x, y);
       break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      click(1, event.message == WM_LBUTTONDOWN);
+    case InputKind::ButtonDown:
+    case InputKind::ButtonUp:
+      moveTo(x, y);
+      sendButton(event.button, event.kind == InputKind::ButtonDown);
       break;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-      click(3, event.message == WM_RBUTTONDOWN);
-      break;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-      click(2, event.message == WM_MBUTTONDOWN);
-      break;
-    case WM_MOUSEWHEEL: {
-      // Up is a positive delta here and a negative axis value on Wayland;
+    case InputKind::Wheel: {
+      // Up is a positive step here and a negative axis value on Wayland;
       // one wheel step scrolls 15 units, as a wheel mouse does in wlroots.
-      const auto delta = static_cast<std::int16_t>(event.paramH >> 16);
-      const int steps = std::max(1, std::abs(delta / 120));
-      const int sign = delta > 0 ? -1 : 1;
+      const int steps = std::abs(event.wheelSteps);
+      const int sign = event.wheelSteps > 0 ? -1 : 1;
       moveTo(x, y);
       zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
       zwlr_virtual_pointer_v1_axis_discrete(pointer_, steadyMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                             wl_fixed_from_int(15 * steps * sign), steps * sign);
       zwlr_virtual_pointer_v1_frame(pointer_);
-      const unsigned button = delta > 0 ? 4 : 5;
       for (int n = 0; n < steps; ++n) {
-        injected_.note({InjectedKind::Wheel, button, true, x, y}, steadyMs());
-        injected_.note({InjectedKind::Wheel, button, false, x, y}, steadyMs());
+        injected_.note({InjectedKind::Wheel, 0, true, x, y}, steadyMs());
+        injected_.note({InjectedKind::Wheel, 0, false, x, y}, steadyMs());
       }
       break;
     }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      sendKey(keycode, true);
+    case InputKind::KeyDown:
+    case InputKind::KeyUp: {
+      const unsigned keycode = event.evdevCode ? event.evdevCode + 8u : keymap_.keycodeForVk(event.vk);
+      sendKey(keycode, event.kind == InputKind::KeyDown);
       break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      sendKey(keycode, false);
-      break;
-    default:
-      break;
+    }
   }
   wl_display_roundtrip(c_.display);
 }
@@ -682,8 +656,8 @@ void WlrootsDesktop::releaseHeldInput() {
   std::lock_guard lock(mutex_);
   for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
     if (keysHeld_.test(kc)) sendKey(kc, false);
-  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
-    if (buttonsHeld_.test(button)) sendButton(button, false);
+  for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle})
+    if (buttonsHeld_.test(static_cast<std::size_t>(button))) sendButton(button, false);
   spareOfVk_.fill(0);
   downOn_.fill(0);
   wl_display_roundtrip(c_.display);
