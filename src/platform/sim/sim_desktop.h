@@ -1,8 +1,8 @@
 // SimDesktop: an in-memory desktop for deterministic tests. It has a screen
 // buffer to paint, a cursor, windows with titles and classes, a US keymap
-// (scan codes are evdev codes, as on every desktop), a
-// manual clock, a log of everything injected, and a way to feed recorded
-// events to the record hook.
+// whose scan codes are evdev codes (as on every desktop), a manual clock, a
+// log of everything injected, and a way to feed recorded events to the
+// record hook.
 #pragma once
 
 #include <map>
