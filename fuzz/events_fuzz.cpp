@@ -1,15 +1,18 @@
-// libFuzzer target for recorded events as script lines: any bytes read as a
-// message or trail line never read past the text; an event written as a line
-// reads back as the same event; the hand-over writes any events into any
-// script without losing one.
+// libFuzzer target for recorded events as script lines and as played events:
+// any bytes read as a message or trail line never read past the text; an
+// event written as a line reads back as the same event; any record decodes to
+// an event that encodes to a record playing the same event; the hand-over
+// writes any events into any script without losing one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "interpreter/vector_controls.h"
+#include "macro/event_codec.h"
 #include "macro/event_steps.h"
 
 namespace {
@@ -45,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     check(mv::eventsOfLine(mv::messageLine(e)) == std::vector<mv::EVENTMSG>{e});
     const mv::EVENTMSG move{mv::WM_MOUSEMOVE, e.paramL, e.paramH, e.time, 0};
     check(mv::eventsOfLine(mv::trailLine(move)) == std::vector<mv::EVENTMSG>{move});
+    // What a record plays survives being written back as a record.
+    if (const std::optional<mv::InputEvent> played = mv::decodeEvent(e))
+      check(mv::decodeEvent(mv::encodeEvent(*played)) == played);
   }
 
   // The hand-over into a script made of the input's lines, at the selection

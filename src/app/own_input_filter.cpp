@@ -8,22 +8,23 @@ namespace mv {
 namespace {
 
 struct Button {
-  unsigned number;  // 0: not a button event
-  bool press;
-  bool doubleClick;
+  bool is = false;  // a button event at all
+  MouseButton button = MouseButton::Left;
+  bool press = false;
+  bool doubleClick = false;
 };
 
 Button buttonOf(wxEventType type) {
-  if (type == wxEVT_LEFT_DOWN) return {1, true, false};
-  if (type == wxEVT_LEFT_UP) return {1, false, false};
-  if (type == wxEVT_LEFT_DCLICK) return {1, true, true};
-  if (type == wxEVT_MIDDLE_DOWN) return {2, true, false};
-  if (type == wxEVT_MIDDLE_UP) return {2, false, false};
-  if (type == wxEVT_MIDDLE_DCLICK) return {2, true, true};
-  if (type == wxEVT_RIGHT_DOWN) return {3, true, false};
-  if (type == wxEVT_RIGHT_UP) return {3, false, false};
-  if (type == wxEVT_RIGHT_DCLICK) return {3, true, true};
-  return {0, false, false};
+  if (type == wxEVT_LEFT_DOWN) return {true, MouseButton::Left, true, false};
+  if (type == wxEVT_LEFT_UP) return {true, MouseButton::Left, false, false};
+  if (type == wxEVT_LEFT_DCLICK) return {true, MouseButton::Left, true, true};
+  if (type == wxEVT_MIDDLE_DOWN) return {true, MouseButton::Middle, true, false};
+  if (type == wxEVT_MIDDLE_UP) return {true, MouseButton::Middle, false, false};
+  if (type == wxEVT_MIDDLE_DCLICK) return {true, MouseButton::Middle, true, true};
+  if (type == wxEVT_RIGHT_DOWN) return {true, MouseButton::Right, true, false};
+  if (type == wxEVT_RIGHT_UP) return {true, MouseButton::Right, false, false};
+  if (type == wxEVT_RIGHT_DCLICK) return {true, MouseButton::Right, true, true};
+  return {};
 }
 
 }  // namespace
@@ -38,10 +39,11 @@ bool OwnInputFilter::drops(const wxEvent& event) {
   }
   if (type == wxEVT_MOUSEWHEEL) return isOwn_({InjectedKind::Wheel, 0, true, 0, 0, false});
   const Button button = buttonOf(type);
-  if (button.number == 0) return false;
-  if (button.doubleClick) return pressDropped_[button.number];
-  const bool own = isOwn_({InjectedKind::Button, button.number, button.press, 0, 0, false});
-  if (button.press) pressDropped_[button.number] = own;
+  if (!button.is) return false;
+  const auto number = static_cast<unsigned>(button.button);
+  if (button.doubleClick) return pressDropped_[number];
+  const bool own = isOwn_({InjectedKind::Button, number, button.press, 0, 0, false});
+  if (button.press) pressDropped_[number] = own;
   return own;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "platform/desktop.h"
 #include "platform/injected_input.h"
 
 class wxEvent;
@@ -21,9 +22,9 @@ class OwnInputFilter {
 
  private:
   std::function<bool(const InjectedInput&)> isOwn_;
-  // Per button (1 left, 2 middle, 3 right): whether its last press was ours,
-  // so that the double click the toolkit makes of it goes too.
-  std::array<bool, 4> pressDropped_{};
+  // Per MouseButton: whether its last press was ours, so that the double
+  // click the toolkit makes of it goes too.
+  std::array<bool, 3> pressDropped_{};
 };
 
 }  // namespace mv

@@ -5,13 +5,24 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 
-#include "platform/desktop.h"
-
 namespace mv {
+
+// A recorded event as the hooks and message lines carry it: five 32-bit
+// fields, packed and unpacked only by macro/event_codec.h. time: ms since
+// the recording began.
+struct EVENTMSG {
+  std::uint32_t message = 0;
+  std::uint32_t paramL = 0;
+  std::uint32_t paramH = 0;
+  std::uint32_t time = 0;
+  std::uint32_t hwnd = 0;
+  bool operator==(const EVENTMSG&) const = default;
+};
 
 class EventList {
  public:

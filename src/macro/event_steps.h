@@ -12,7 +12,7 @@
 #include "interpreter/controls.h"
 #include "interpreter/macro_playback.h"
 #include "interpreter/program_state.h"
-#include "platform/desktop.h"
+#include "macro/event_codec.h"
 
 namespace mv {
 

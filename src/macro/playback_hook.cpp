@@ -26,18 +26,15 @@ std::int32_t minus(std::int32_t a, std::int32_t b) {
   return toSigned(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-bool isPress(std::uint32_t m) {
-  return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN ||
-         m == WM_MBUTTONDOWN;
+bool isPress(const InputEvent& e) { return e.kind == InputKind::KeyDown || e.kind == InputKind::ButtonDown; }
+bool isKey(const InputEvent& e) { return e.kind == InputKind::KeyDown || e.kind == InputKind::KeyUp; }
+bool isButton(const InputEvent& e) {
+  return e.kind == InputKind::ButtonDown || e.kind == InputKind::ButtonUp;
 }
-bool isKey(std::uint32_t m) { return m >= WM_KEYDOWN && m <= WM_SYSKEYUP; }
-// The release that undoes a press: each *DOWN message is followed by its *UP.
-std::uint32_t releaseOf(std::uint32_t press) { return press + 1; }
-// Same key (by its scan code and virtual key) or same button.
-bool sameInput(const EVENTMSG& press, const EVENTMSG& release) {
-  if (isKey(press.message))
-    return isKey(release.message) && (press.paramL & 0xFFFF) == (release.paramL & 0xFFFF);
-  return releaseOf(press.message) == release.message;
+// Same key (by its evdev code and virtual key) or same button.
+bool sameInput(const InputEvent& a, const InputEvent& b) {
+  if (isKey(a)) return isKey(b) && a.vk == b.vk && a.evdevCode == b.evdevCode;
+  return isButton(a) && isButton(b) && a.button == b.button;
 }
 
 }  // namespace
@@ -192,17 +189,19 @@ void EventPlayback::driverTurn(unsigned generation) {
   scheduler_.runAfter(0, [this, generation] { driverTurn(generation); });
 }
 
-void EventPlayback::inject(const EVENTMSG& event) {
-  if (isPress(event.message)) {
+// The hook's record becomes the desktop's event here; a message no desktop
+// plays is skipped.
+void EventPlayback::inject(const EVENTMSG& record) {
+  const std::optional<InputEvent> event = decodeEvent(record);
+  if (!event) return;
+  if (isPress(*event)) {
     // A key's auto-repeat presses it again without a release between.
-    const bool again = std::ranges::any_of(held_, [&](const EVENTMSG& p) {
-      return p.message == event.message && (p.paramL & 0xFFFF) == (event.paramL & 0xFFFF);
-    });
-    if (!again) held_.push_back(event);
+    const bool again = std::ranges::any_of(held_, [&](const InputEvent& p) { return sameInput(p, *event); });
+    if (!again) held_.push_back(*event);
   } else {
-    std::erase_if(held_, [&](const EVENTMSG& p) { return sameInput(p, event); });
+    std::erase_if(held_, [&](const InputEvent& p) { return sameInput(p, *event); });
   }
-  desktop_.injectEvent(event);
+  desktop_.injectEvent(*event);
 }
 
 // Last pressed, first released. A button is released where the pointer is
@@ -211,11 +210,12 @@ void EventPlayback::releaseHeld() {
   if (held_.empty()) return;
   const Point pointer = desktop_.cursorPos();
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-    EVENTMSG release = *it;
-    release.message = releaseOf(it->message);
-    if (!isKey(release.message)) {
-      release.paramL = static_cast<std::uint32_t>(pointer.x);
-      release.paramH = static_cast<std::uint32_t>(pointer.y);
+    InputEvent release = *it;
+    if (isKey(release)) {
+      release.kind = InputKind::KeyUp;
+    } else {
+      release.kind = InputKind::ButtonUp;
+      release.point = pointer;
     }
     desktop_.injectEvent(release);
   }

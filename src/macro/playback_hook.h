@@ -14,6 +14,7 @@
 #include "interpreter/controls.h"
 #include "interpreter/macro_playback.h"
 #include "interpreter/program_state.h"
+#include "macro/event_codec.h"
 #include "platform/desktop.h"
 
 namespace mv {
@@ -58,7 +59,7 @@ class EventPlayback : public MacroPlayback {
   void adjustForFastPlayback(const EVENTMSG& front);
   void endAbnormally();
   void driverTurn(unsigned generation);
-  void inject(const EVENTMSG& event);
+  void inject(const EVENTMSG& record);
   void releaseHeld();
 
   ProgramState& state_;
@@ -77,7 +78,7 @@ class EventPlayback : public MacroPlayback {
   // Tells a driver turn of an ended playback from one of the current one.
   unsigned generation_ = 0;
   // Keys and buttons this playback pressed and has not released yet.
-  std::vector<EVENTMSG> held_;
+  std::vector<InputEvent> held_;
 };
 
 }  // namespace mv

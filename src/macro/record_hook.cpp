@@ -51,9 +51,10 @@ bool RecordHook::SetHook() {
     whyNot_ = "another recording is running";
     return false;
   }
-  const Refusal refused = desktop_.startRecordHook([](const EVENTMSG& event) {
-    EVENTMSG copy = event;
-    JournalRecordProc(HC_ACTION, 0, &copy);
+  // The desktop's event becomes the record the hook procedure is handed.
+  const Refusal refused = desktop_.startRecordHook([](const InputEvent& event) {
+    EVENTMSG record = encodeEvent(event);
+    JournalRecordProc(HC_ACTION, 0, &record);
   });
   installed_ = !refused;
   if (refused) {

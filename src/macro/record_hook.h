@@ -10,6 +10,7 @@
 #include "interpreter/controls.h"
 #include "interpreter/macro_playback.h"
 #include "interpreter/program_state.h"
+#include "macro/event_codec.h"
 #include "platform/desktop.h"
 
 namespace mv {

@@ -1,6 +1,7 @@
 // The desktop boundary: every operation Macrovane performs on the user's
 // desktop (keys, mouse, screen pixels, windows, time, recording and playback
-// injection), in the program's own terms. X11Desktop drives a real X server;
+// injection), in the program's own terms: virtual keys, evdev codes, plain
+// input events. X11Desktop drives a real X server;
 // SimDesktop is an in-memory desktop for deterministic tests.
 #pragma once
 
@@ -34,43 +35,34 @@ struct Point {
 // A top-level window; 0 is no window.
 using WindowId = std::uint64_t;
 
-// One recorded or replayed input event. Mouse: paramL x, paramH y (wheel:
-// paramH = y | delta << 16). Keys: paramL = vk | scan << 8, scan = keycode - 8;
-// paramH = 1 | 0x8000 for extended keys. time: ms since recording began.
-struct EVENTMSG {
-  std::uint32_t message = 0;
-  std::uint32_t paramL = 0;
-  std::uint32_t paramH = 0;
-  std::uint32_t time = 0;
-  std::uint32_t hwnd = 0;
-  bool operator==(const EVENTMSG&) const = default;
-};
+// Kinds of device events, and the mouse's buttons.
+enum class InputKind : std::uint8_t { KeyDown, KeyUp, MouseMove, ButtonDown, ButtonUp, Wheel };
+enum class MouseButton : std::uint8_t { Left, Right, Middle };
 
-// Input message numbers carried by EVENTMSG.message.
-constexpr std::uint32_t WM_KEYDOWN = 0x100;
-constexpr std::uint32_t WM_KEYUP = 0x101;
-constexpr std::uint32_t WM_SYSKEYDOWN = 0x104;
-constexpr std::uint32_t WM_SYSKEYUP = 0x105;
-constexpr std::uint32_t WM_MOUSEMOVE = 0x200;
-constexpr std::uint32_t WM_LBUTTONDOWN = 0x201;
-constexpr std::uint32_t WM_LBUTTONUP = 0x202;
-constexpr std::uint32_t WM_RBUTTONDOWN = 0x204;
-constexpr std::uint32_t WM_RBUTTONUP = 0x205;
-constexpr std::uint32_t WM_MBUTTONDOWN = 0x207;
-constexpr std::uint32_t WM_MBUTTONUP = 0x208;
-constexpr std::uint32_t WM_MOUSEWHEEL = 0x20A;
+// One device event a recording saw or a playback plays. Keys: the virtual
+// key, the physical key as its evdev code (the X keycode - 8; 0: the key the
+// virtual key is on) and whether Alt and Ctrl keys are down (the event's own
+// key included). Mouse: the screen point; buttons their button, the wheel
+// its steps (up positive). time: on the tickCount() clock. window: the one
+// under the pointer (mouse) or with the focus (keys), 0 when unknown.
+struct InputEvent {
+  InputKind kind = InputKind::MouseMove;
+  Point point;
+  MouseButton button = MouseButton::Left;
+  int wheelSteps = 0;
+  std::uint8_t vk = 0;
+  std::uint8_t evdevCode = 0;
+  bool extended = false;
+  bool altDown = false;
+  bool ctrlDown = false;
+  std::uint32_t time = 0;
+  WindowId window = 0;
+  bool operator==(const InputEvent&) const = default;
+};
 
 // keyEvent flags.
 constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 0x1;
 constexpr std::uint32_t KEYEVENTF_KEYUP = 0x2;
-
-// mouseEvent flags: one button transition per call.
-constexpr std::uint32_t MOUSEEVENTF_LEFTDOWN = 0x02;
-constexpr std::uint32_t MOUSEEVENTF_LEFTUP = 0x04;
-constexpr std::uint32_t MOUSEEVENTF_RIGHTDOWN = 0x08;
-constexpr std::uint32_t MOUSEEVENTF_RIGHTUP = 0x10;
-constexpr std::uint32_t MOUSEEVENTF_MIDDLEDOWN = 0x20;
-constexpr std::uint32_t MOUSEEVENTF_MIDDLEUP = 0x40;
 
 // Key words (vkKeyScan): virtual key in the low byte, modifiers in the high
 // byte. Level3 is the AltGr level of X layouts, pressed as VK_RMENU.
@@ -133,7 +125,7 @@ class ScreenSnapshot {
 };
 
 // Called on the record thread for every device event while the hook runs.
-using RecordCallback = std::function<void(const EVENTMSG&)>;
+using RecordCallback = std::function<void(const InputEvent&)>;
 
 // An operation a desktop does not offer: why, in words the program shows.
 struct Unsupported {
@@ -168,10 +160,12 @@ class Desktop {
   virtual Capabilities capabilities() { return {}; }
 
   // --- Keyboard ---------------------------------------------------------
-  // Press or release a virtual key (flags: KEYEVENTF_*). The event joins the
+  // Press or release a virtual key (flags: KEYEVENTF_*); `scan` is the evdev
+  // code of the key to use when no key carries `vk`. The event joins the
   // input stream at once.
   virtual void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
-  // Scan code of a virtual key (0 when the keyboard has none).
+  // Scan code of a virtual key: the evdev code of its key (0 when the
+  // keyboard has none).
   virtual std::uint8_t mapVirtualKey(std::uint8_t vk) = 0;
   // Key word that types an 8-bit character on the current layout, kNoKey if
   // no key types it.
@@ -195,8 +189,8 @@ class Desktop {
   virtual bool isNumLockOn() = 0;
 
   // --- Mouse ------------------------------------------------------------
-  // One button transition (MOUSEEVENTF_*) at the current cursor position.
-  virtual void mouseEvent(std::uint32_t flags) = 0;
+  // Presses or releases a button at the current cursor position.
+  virtual void mouseButton(MouseButton button, bool press) = 0;
   // Moves the cursor; a point off the screen ends on its nearest edge.
   virtual void setCursorPos(int x, int y) = 0;
   virtual Point cursorPos() = 0;
@@ -237,8 +231,10 @@ class Desktop {
   virtual Refusal startRecordHook(RecordCallback callback) = 0;
   // Stops the record thread and waits for it; safe when not started.
   virtual void stopRecordHook() = 0;
-  // Injects one event so that it is the next event any client observes.
-  virtual void injectEvent(const EVENTMSG& event) = 0;
+  // Injects one event so that it is the next event any client observes:
+  // the key by its evdev code (by its virtual key when 0), the pointer moved
+  // to the event's point first. Its time and window play no part.
+  virtual void injectEvent(const InputEvent& event) = 0;
   // From now on `handler` runs, on a thread of the desktop's own, whenever
   // the user presses Pause or Break, recording or not; presses this desktop
   // sends itself never count. Null stops watching. Refused where no key
@@ -247,7 +243,7 @@ class Desktop {
 
   // --- Ending -----------------------------------------------------------
   // Releases every key and mouse button this desktop pressed (keyEvent,
-  // mouseEvent, typeCharacter, injectEvent) and has not released, so that
+  // mouseButton, typeCharacter, injectEvent) and has not released, so that
   // nothing stays held for the user once the program is gone.
   virtual void releaseHeldInput() = 0;
 

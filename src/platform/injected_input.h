@@ -12,10 +12,10 @@ namespace mv {
 
 enum class InjectedKind { Key, Button, Wheel };
 
-// code: a key's evdev code (the X keycode - 8), a button's number (1 left,
-// 2 middle, 3 right); not compared for the wheel. x, y: the pointer's place
-// on the screen for buttons and the wheel, when `placeKnown` (a Wayland
-// client never learns where its window lies on the screen).
+// code: a key's evdev code (the X keycode - 8), a button's MouseButton
+// (desktop.h) as a number; not compared for the wheel. x, y: the pointer's
+// place on the screen for buttons and the wheel, when `placeKnown` (a
+// Wayland client never learns where its window lies on the screen).
 struct InjectedInput {
   InjectedKind kind = InjectedKind::Key;
   unsigned code = 0;

@@ -8,7 +8,8 @@ namespace mv {
 
 namespace {
 
-constexpr std::uint8_t kNumLockScan = 0x45;
+// NumLock's key, as its evdev code (KEY_NUMLOCK).
+constexpr std::uint8_t kNumLockEvdevCode = 69;
 
 // Modifier bits of a key word's high byte and the keys that hold them, in
 // press and release order.
@@ -62,8 +63,8 @@ void CSendKeys::SendKeyDown(std::uint8_t vk, std::uint16_t count, bool withRelea
   if (vk == VK_NUMLOCK) {
     for (unsigned i = 0; i < count; ++i) {
       if (delayed) CarryDelay();
-      desktop_.keyEvent(VK_NUMLOCK, kNumLockScan, KEYEVENTF_EXTENDEDKEY);
-      desktop_.keyEvent(VK_NUMLOCK, kNumLockScan, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, KEYEVENTF_EXTENDEDKEY);
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
     }
     return;
   }

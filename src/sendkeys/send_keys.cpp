@@ -99,13 +99,13 @@ void CSendKeys::sendBraceToken(std::string_view token) {
   else if (startsWithIgnoringCase(token, kMouse))
     sendTwoNumberToken(token, kMouse.size(), true);
   else if (startsWithIgnoringCase(token, "LEFTMOUSEDOWN"))
-    desktop_.mouseEvent(MOUSEEVENTF_LEFTDOWN);
+    desktop_.mouseButton(MouseButton::Left, true);
   else if (startsWithIgnoringCase(token, "LEFTMOUSEUP"))
-    desktop_.mouseEvent(MOUSEEVENTF_LEFTUP);
+    desktop_.mouseButton(MouseButton::Left, false);
   else if (startsWithIgnoringCase(token, "RIGHTMOUSEDOWN"))
-    desktop_.mouseEvent(MOUSEEVENTF_RIGHTDOWN);
+    desktop_.mouseButton(MouseButton::Right, true);
   else if (startsWithIgnoringCase(token, "RIGHTMOUSEUP"))
-    desktop_.mouseEvent(MOUSEEVENTF_RIGHTUP);
+    desktop_.mouseButton(MouseButton::Right, false);
   else if (startsWithIgnoringCase(token, kAppActivate))
     sendAppActivateToken(token);
   else if (startsWithIgnoringCase(token, kDelay))

@@ -42,18 +42,16 @@ TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
 TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {
   world_->openFocusedClient(50, 60, 300, 200);
   struct Click {
-    std::uint32_t down, up;
-    unsigned button;
+    MouseButton button;
     Point at;
   };
-  const Click clicks[] = {{MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 1, {100, 100}},
-                          {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 3, {200, 150}},
-                          {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 2, {51, 61}}};
+  const Click clicks[] = {
+      {MouseButton::Left, {100, 100}}, {MouseButton::Right, {200, 150}}, {MouseButton::Middle, {51, 61}}};
   std::vector<ClientButton> expected;
   for (const Click& c : clicks) {
     desktop().setCursorPos(c.at.x, c.at.y);
-    desktop().mouseEvent(c.down);
-    desktop().mouseEvent(c.up);
+    desktop().mouseButton(c.button, true);
+    desktop().mouseButton(c.button, false);
     expected.push_back({c.button, true, c.at});
     expected.push_back({c.button, false, c.at});
   }
@@ -115,7 +113,7 @@ TEST_P(DesktopContract, EverythingHeldIsReleased) {
   desktop().keyEvent(VK_SHIFT, desktop().mapVirtualKey(VK_SHIFT), 0);
   desktop().keyEvent('A', desktop().mapVirtualKey('A'), 0);
   desktop().setCursorPos(150, 150);
-  desktop().mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  desktop().mouseButton(MouseButton::Left, true);
   desktop().syncInput();
   EXPECT_TRUE(desktop().isKeyDown(VK_SHIFT));
   EXPECT_TRUE(world_->anyButtonDown());

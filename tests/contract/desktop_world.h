@@ -12,7 +12,7 @@
 namespace mv::testing {
 
 struct ClientButton {
-  unsigned button;  // 1 left, 2 middle, 3 right
+  MouseButton button;
   bool press;
   Point at;
   bool operator==(const ClientButton&) const = default;

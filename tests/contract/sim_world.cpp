@@ -1,6 +1,7 @@
 // The simulated desktop as a world: its log of injected input read back as
 // a US-layout client would read it.
 #include <map>
+#include <set>
 
 #include "desktop_world.h"
 #include "platform/sim/sim_desktop.h"
@@ -45,21 +46,11 @@ class SimWorld : public DesktopWorld {
   }
 
   std::vector<ClientButton> buttons(std::size_t) override {
-    struct Transition {
-      std::uint32_t flag;
-      unsigned button;
-      bool press;
-    };
-    constexpr Transition kTransitions[] = {
-        {MOUSEEVENTF_LEFTDOWN, 1, true}, {MOUSEEVENTF_LEFTUP, 1, false},    {MOUSEEVENTF_RIGHTDOWN, 3, true},
-        {MOUSEEVENTF_RIGHTUP, 3, false}, {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
     std::vector<ClientButton> seen;
     Point at;
     for (const SimEvent& e : desktop_.log()) {
       if (e.kind == SimEvent::Kind::Move) at = {static_cast<int>(e.a), static_cast<int>(e.b)};
-      if (e.kind != SimEvent::Kind::Mouse) continue;
-      for (const Transition& t : kTransitions)
-        if (e.a & t.flag) seen.push_back({t.button, t.press, at});
+      if (e.kind == SimEvent::Kind::Mouse) seen.push_back({static_cast<MouseButton>(e.a), e.b != 0, at});
     }
     return seen;
   }
@@ -73,13 +64,15 @@ class SimWorld : public DesktopWorld {
   void closeWindow(WindowId window) override { desktop_.removeWindow(window); }
 
   bool anyButtonDown() override {
-    std::uint32_t down = 0;
+    std::set<std::uint32_t> down;
     for (const SimEvent& e : desktop_.log()) {
       if (e.kind != SimEvent::Kind::Mouse) continue;
-      down |= e.a & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_MIDDLEDOWN);
-      down &= ~((e.a & (MOUSEEVENTF_LEFTUP | MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_MIDDLEUP)) >> 1);
+      if (e.b)
+        down.insert(e.a);
+      else
+        down.erase(e.a);
     }
-    return down != 0;
+    return !down.empty();
   }
 
  private:

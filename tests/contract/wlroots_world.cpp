@@ -95,9 +95,9 @@ class WlrootsWorld : public DesktopWorld {
   }
 
  private:
-  static unsigned evdevToButton(std::uint32_t code) {
-    constexpr std::uint32_t kLeft = 0x110, kRight = 0x111, kMiddle = 0x112;
-    return code == kLeft ? 1 : code == kMiddle ? 2 : code == kRight ? 3 : 0;
+  static MouseButton evdevToButton(std::uint32_t code) {
+    constexpr std::uint32_t kRight = 0x111, kMiddle = 0x112;
+    return code == kMiddle ? MouseButton::Middle : code == kRight ? MouseButton::Right : MouseButton::Left;
   }
 
   // A floating window of exactly this place and size, drawn once sway has

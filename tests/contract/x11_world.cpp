@@ -56,9 +56,13 @@ class X11World : public DesktopWorld {
   }
   std::string typedText(std::size_t bytes) override { return client_->waitForText(bytes); }
   std::vector<ClientButton> buttons(std::size_t count) override {
+    // X numbers them 1 left, 2 middle, 3 right; any other is left out, so
+    // that the list differs from the one expected.
+    const std::map<unsigned, MouseButton> byNumber = {
+        {1, MouseButton::Left}, {2, MouseButton::Middle}, {3, MouseButton::Right}};
     std::vector<ClientButton> seen;
     for (const ReceivedButton& b : client_->waitForButtons(count))
-      seen.push_back({b.button, b.press, {b.rootX, b.rootY}});
+      if (byNumber.count(b.button)) seen.push_back({byNumber.at(b.button), b.press, {b.rootX, b.rootY}});
     return seen;
   }
 

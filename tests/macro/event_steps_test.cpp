@@ -129,7 +129,7 @@ TEST_F(MessageCommandTest, ABlockPlaysThenTheScriptGoesOn) {
                                                   "inject 0x200 12,22 @200", "inject 0x202 12,22 @200"}));
   EXPECT_TRUE(state.run.running);
   interpreter.tick();
-  EXPECT_EQ(desktop.logTexts().back(), "mouse 0x4");  // the click line ran
+  EXPECT_EQ(desktop.logTexts().back(), "mouse left up");  // the click line ran
 }
 
 // With no command after the block the run finishes while the block plays,
@@ -182,8 +182,8 @@ class PlayedEventsTest : public MacroFixture {
   // Runs the script; `onPress` is what the window under the played button
   // press does with it.
   void runWhilePressesDo(std::function<void()> onPress) {
-    desktop.setInjectReaction([onPress](const EVENTMSG& e) {
-      if (e.message == WM_LBUTTONDOWN) onPress();
+    desktop.setInjectReaction([onPress](const InputEvent& e) {
+      if (e.kind == InputKind::ButtonDown && e.button == MouseButton::Left) onPress();
     });
     interpreter.run();
     ASSERT_TRUE(runUntilIdle()) << "still " << (playback.playing() ? "playing" : "running") << " at "

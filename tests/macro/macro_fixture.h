@@ -2,6 +2,7 @@
 // simulated desktop; playback turns run on a manual clock.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,11 +54,17 @@ class MacroFixture : public CoreFixture {
     desktop.watchStopKey([this] { state.recording.stopKeyPressed = true; });
   }
 
-  // The injected events as "inject 0x201 10,20 @time".
+  // The injected events as the records they were played from,
+  // "inject 0x201 10,20 @time" (message, paramL, paramH).
   std::vector<std::string> injected() const {
     std::vector<std::string> out;
-    for (const SimEvent& e : desktop.log())
-      if (e.kind == SimEvent::Kind::Inject) out.push_back(e.text() + " @" + std::to_string(e.time));
+    for (const SimEvent& e : desktop.log()) {
+      if (e.kind != SimEvent::Kind::Inject) continue;
+      const EVENTMSG r = encodeEvent(e.input);
+      char text[64];
+      std::snprintf(text, sizeof text, "inject 0x%x %u,%u @%u", r.message, r.paramL, r.paramH, e.time);
+      out.push_back(text);
+    }
     return out;
   }
   void setEvents(const std::vector<EVENTMSG>& events) {
@@ -83,7 +90,7 @@ class MacroFixture : public CoreFixture {
   int injectedCount(std::uint32_t message) const {
     int n = 0;
     for (const SimEvent& e : desktop.log())
-      if (e.kind == SimEvent::Kind::Inject && e.a == message) ++n;
+      if (e.kind == SimEvent::Kind::Inject && encodeEvent(e.input).message == message) ++n;
     return n;
   }
 

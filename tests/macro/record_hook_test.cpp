@@ -16,7 +16,8 @@ class RecordHookTest : public MacroFixture {
     desktop.advanceClock(at - desktop.tickCount());
     startStopRecording(state, controls, desktop, hook, playback);
   }
-  void feed(const EVENTMSG& e) { desktop.feedRecordedEvent(e); }
+  // The desktop hands the hook the event the record stands for.
+  void feed(const EVENTMSG& e) { desktop.feedRecordedEvent(decodeEvent(e).value()); }
   std::vector<EVENTMSG> stored() {
     std::vector<EVENTMSG> out;
     while (auto e = state.recording.eventsList.front()) {

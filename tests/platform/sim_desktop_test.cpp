@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/input_events.h"
+
 namespace mv {
 namespace {
 
@@ -16,8 +18,18 @@ TEST(SimDesktopTest, UsKeymap) {
                         {'~', 0x1C0},  {'\\', 0xDC},   {' ', 0x20},   {'\r', 0x0D}, {'\n', 0x20D},
                         {0x01, 0x241}, {0xE9, kNoKey}, {0x80, kNoKey}};
   for (const Case& c : cases) EXPECT_EQ(d.vkKeyScan(c.ch), c.word) << int(c.ch);
-  EXPECT_EQ(d.mapVirtualKey('A'), 0x1E);
-  EXPECT_EQ(d.mapVirtualKey(0x0D), 0x1C);
+}
+
+// Scan codes are evdev codes, as X11 and Wayland keymaps give them: the
+// extended keys have codes of their own, not the keypad's.
+TEST(SimDesktopTest, ScanCodesAreEvdevCodes) {
+  SimDesktop d;
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {
+      {'A', 30},   {0x0D, 28},      {0x26, 103},  // KEY_UP, not KP_8's 72
+      {0x68, 72},  {0x2E, 111},     {0x6E, 83},   // Delete beside keypad .
+      {0x6F, 98},  {VK_RMENU, 100}, {VK_NUMLOCK, 69},
+      {0x7C, 183}, {VK_LWIN, 125},  {VK_PAUSE, 0}};  // F13; Pause has no key here
+  for (const auto& [vk, evdev] : cases) EXPECT_EQ(d.mapVirtualKey(vk), evdev) << int(vk);
 }
 
 TEST(SimDesktopTest, ScreenReadsAndSnapshotsAgreeAndOffScreenIsInvalid) {
@@ -50,18 +62,21 @@ TEST(SimDesktopTest, FindWindowMatchesExactlyAndNullMatchesAnything) {
 
 TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
   SimDesktop d;
-  d.keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY);
+  d.keyEvent(VK_NUMLOCK, 69, KEYEVENTF_EXTENDEDKEY);
   EXPECT_TRUE(d.isKeyDown(VK_NUMLOCK));
-  d.keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+  d.keyEvent(VK_NUMLOCK, 69, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
   EXPECT_TRUE(d.isNumLockOn());
   EXPECT_FALSE(d.isKeyDown(VK_NUMLOCK));
   d.setCursorPos(5, 6);
-  d.mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  d.mouseButton(MouseButton::Left, true);
   d.sleep(50);
   EXPECT_EQ(d.tickCount(), 50u);
-  EXPECT_EQ(d.logTexts(), (std::vector<std::string>{"keydown 0x90 ext", "keyup 0x90 ext", "move 5,6",
-                                                    "mouse 0x2", "sleep 50"}));
-  EXPECT_EQ(d.cursorPos(), (Point{5, 6}));
+  d.injectEvent(testing::wheelInput(-2, 7, 8));
+  d.injectEvent(testing::keyInput(InputKind::KeyDown, 'B', 48));
+  EXPECT_EQ(d.logTexts(),
+            (std::vector<std::string>{"keydown 0x90 ext", "keyup 0x90 ext", "move 5,6", "mouse left down",
+                                      "sleep 50", "inject wheel -2 7,8", "inject keydown 0x42 48"}));
+  EXPECT_EQ(d.cursorPos(), (Point{7, 8})) << "an injected key leaves the cursor where the wheel put it";
 }
 
 // Only what the program itself holds is let go: the user's own keys, and
@@ -69,16 +84,18 @@ TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
 TEST(SimDesktopTest, ReleaseHeldInputLetsGoOfWhatTheProgramHolds) {
   SimDesktop d;
   d.setKeyDown(VK_CONTROL, true);  // the user's
-  d.keyEvent(VK_SHIFT, 0x2A, 0);
-  d.keyEvent('A', 0x1E, 0);
-  d.keyEvent('A', 0x1E, KEYEVENTF_KEYUP);
-  d.mouseEvent(MOUSEEVENTF_LEFTDOWN);
-  d.mouseEvent(MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP);
-  d.injectEvent(EVENTMSG{WM_KEYDOWN, 'B' | 0x30 << 8, 1, 0, 0});
-  d.injectEvent(EVENTMSG{WM_MBUTTONDOWN, 10, 20, 0, 0});
+  d.keyEvent(VK_SHIFT, 42, 0);
+  d.keyEvent('A', 30, 0);
+  d.keyEvent('A', 30, KEYEVENTF_KEYUP);
+  d.mouseButton(MouseButton::Left, true);
+  d.mouseButton(MouseButton::Right, true);
+  d.mouseButton(MouseButton::Right, false);
+  d.injectEvent(testing::keyInput(InputKind::KeyDown, 'B', 48));
+  d.injectEvent(testing::buttonInput(InputKind::ButtonDown, MouseButton::Middle, 10, 20));
   d.clearLog();
   d.releaseHeldInput();
-  EXPECT_EQ(d.logTexts(), (std::vector<std::string>{"keyup 0x10", "keyup 0x42", "mouse 0x4", "mouse 0x40"}));
+  EXPECT_EQ(d.logTexts(),
+            (std::vector<std::string>{"keyup 0x10", "keyup 0x42", "mouse left up", "mouse middle up"}));
   EXPECT_FALSE(d.isKeyDown(VK_SHIFT));
   EXPECT_TRUE(d.isKeyDown(VK_CONTROL));
   d.clearLog();
@@ -88,14 +105,16 @@ TEST(SimDesktopTest, ReleaseHeldInputLetsGoOfWhatTheProgramHolds) {
 
 TEST(SimDesktopTest, RecordHookGetsFedEventsOnlyWhileRunning) {
   SimDesktop d;
-  std::vector<EVENTMSG> seen;
-  EVENTMSG move{WM_MOUSEMOVE, 1, 2, 3, 4};
+  std::vector<InputEvent> seen;
+  InputEvent move = testing::pointerInput(InputKind::MouseMove, 1, 2);
+  move.time = 3;
+  move.window = 4;
   d.feedRecordedEvent(move);
-  ASSERT_FALSE(d.startRecordHook([&](const EVENTMSG& e) { seen.push_back(e); }));
+  ASSERT_FALSE(d.startRecordHook([&](const InputEvent& e) { seen.push_back(e); }));
   d.feedRecordedEvent(move);
   d.stopRecordHook();
   d.feedRecordedEvent(move);
-  EXPECT_EQ(seen, std::vector<EVENTMSG>{move});
+  EXPECT_EQ(seen, std::vector<InputEvent>{move});
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(SendKeysParseTest, VKeyTokens) {
 TEST(SendKeysParseTest, MouseBeepAndActivationTokensNeitherWaitNorRelease) {
   expectRows({
       {"{DELAY=50}{MOUSE 100 200}{LEFTMOUSEDOWN}{LEFTMOUSEUP}{RIGHTMOUSEDOWN}{RIGHTMOUSEUP}",
-       {"move 100,200", "mouse 0x2", "mouse 0x4", "mouse 0x8", "mouse 0x10"}},
+       {"move 100,200", "mouse left down", "mouse left up", "mouse right down", "mouse right up"}},
       {"{MOUSE:10 20}", {"move 10,20"}},
       {"{mouse 7  9}", {"move 7,9"}},
       {"{MOUSE 10}", {}},
@@ -142,7 +142,7 @@ TEST(SendKeysParseTest, MouseBeepAndActivationTokensNeitherWaitNorRelease) {
       {"{BEEP 440}", {}},
       {"{BEEP -1 -100}", {"beep 0 0"}},
       {"+{MOUSE 1 2}{LEFTMOUSEDOWN}a",
-       join({{"keydown 0x10", "move 1,2", "mouse 0x2"}, press("0x41"), {"keyup 0x10"}})},
+       join({{"keydown 0x10", "move 1,2", "mouse left down"}, press("0x41"), {"keyup 0x10"}})},
   });
 }
 
@@ -199,12 +199,14 @@ TEST(SendKeysParseTest, OverlongTokenStopsTheCallAndReleasesHeldModifiers) {
 TEST(SendKeysParseTest, ScanCodesComeFromTheKeyboardAndNumLockHasItsOwn) {
   SimDesktop desktop;
   CSendKeys sk(desktop);
-  sk.SendKeys("a{NUMLOCK}", true);
-  ASSERT_EQ(desktop.log().size(), 4u);
-  EXPECT_EQ(desktop.log()[0].b, 0x1Eu);
-  EXPECT_EQ(desktop.log()[1].b, 0x1Eu);
-  EXPECT_EQ(desktop.log()[2].b, 0x45u);
-  EXPECT_EQ(desktop.log()[3].b, 0x45u);
+  sk.SendKeys("a{NUMLOCK}{UP}", true);
+  // Evdev codes: KEY_A, KEY_NUMLOCK, KEY_UP (the arrow, not the keypad's 8).
+  ASSERT_EQ(desktop.log().size(), 6u);
+  EXPECT_EQ(desktop.log()[0].b, 30u);
+  EXPECT_EQ(desktop.log()[1].b, 30u);
+  EXPECT_EQ(desktop.log()[2].b, 69u);
+  EXPECT_EQ(desktop.log()[3].b, 69u);
+  EXPECT_EQ(desktop.log()[4].b, 103u);
   EXPECT_TRUE(desktop.isNumLockOn());
 }
 

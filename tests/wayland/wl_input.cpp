@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     if (!keys.SendKeys(argv[2], false)) return 1;
   } else if (argc == 4 && std::strcmp(argv[1], "click") == 0) {
     desktop->setCursorPos(std::atoi(argv[2]), std::atoi(argv[3]));
-    desktop->mouseEvent(mv::MOUSEEVENTF_LEFTDOWN);
-    desktop->mouseEvent(mv::MOUSEEVENTF_LEFTUP);
+    desktop->mouseButton(mv::MouseButton::Left, true);
+    desktop->mouseButton(mv::MouseButton::Left, false);
   } else {
     std::fputs("usage: wl_input keys KEYS | wl_input click X Y\n", stderr);
     return 2;

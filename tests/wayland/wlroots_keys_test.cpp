@@ -3,6 +3,7 @@
 // layout lacks; modifiers, keypad, playback by scan code, held keys.
 #include <linux/input-event-codes.h>
 
+#include "support/input_events.h"
 #include "type_text.h"
 #include "wlroots_fixture.h"
 
@@ -127,8 +128,8 @@ TEST_F(WlrootsKeysTest, PlaybackPressesTheRecordedPhysicalKey) {
   openDesktop("fr");
   auto client = focusedClient();
   // Scan 16 is the key US calls Q; French has A there.
-  desktop_->injectEvent({WM_KEYDOWN, 'Q' | (KEY_Q << 8), 1, 0, 0});
-  desktop_->injectEvent({WM_KEYUP, 'Q' | (KEY_Q << 8), 1, 0, 0});
+  desktop_->injectEvent(testing::keyInput(InputKind::KeyDown, 'Q', KEY_Q));
+  desktop_->injectEvent(testing::keyInput(InputKind::KeyUp, 'Q', KEY_Q));
   EXPECT_TRUE(textIs(*client, "a")) << client->state().text;
 }
 
@@ -138,12 +139,13 @@ TEST_F(WlrootsKeysTest, HeldInputIsReleasedAndLogged) {
   desktop_->setCursorPos(120, 80);
   press(*desktop_, VK_SHIFT, true);
   press(*desktop_, VK_CONTROL, true);
-  desktop_->mouseEvent(MOUSEEVENTF_LEFTDOWN);
+  desktop_->mouseButton(MouseButton::Left, true);
   desktop_->syncInput();
   // Our own windows tell these from the user's by the log.
   const std::uint32_t now = desktop_->tickCount();
   EXPECT_TRUE(desktop_->injectedInput().claim({InjectedKind::Key, KEY_LEFTSHIFT, true, 0, 0}, now));
-  EXPECT_TRUE(desktop_->injectedInput().claim({InjectedKind::Button, 1, true, 120, 80}, now));
+  EXPECT_TRUE(desktop_->injectedInput().claim(
+      {InjectedKind::Button, static_cast<unsigned>(MouseButton::Left), true, 120, 80}, now));
   EXPECT_TRUE(desktop_->isKeyDown(VK_SHIFT));
   EXPECT_TRUE(desktop_->isKeyDown(VK_CONTROL));
   EXPECT_TRUE(client->waitFor([](const ClientState& s) {

@@ -2,6 +2,7 @@
 // screencopy reading the colours client windows paint.
 #include <linux/input-event-codes.h>
 
+#include "support/input_events.h"
 #include "wlroots_fixture.h"
 
 namespace mv::testing {
@@ -32,14 +33,13 @@ TEST_F(WlrootsMouseScreenTest, PointerMovesAndClicksWhereAsked) {
   }
 
   desktop_->setCursorPos(200, 100);
-  desktop_->mouseEvent(MOUSEEVENTF_LEFTDOWN);
-  desktop_->mouseEvent(MOUSEEVENTF_LEFTUP);
-  desktop_->mouseEvent(MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_RIGHTUP);
-  desktop_->mouseEvent(MOUSEEVENTF_MIDDLEDOWN);
-  desktop_->mouseEvent(MOUSEEVENTF_MIDDLEUP);
+  for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
+    desktop_->mouseButton(button, true);
+    desktop_->mouseButton(button, false);
+  }
   // Playback moves to the recorded point with each button.
-  desktop_->injectEvent({WM_LBUTTONDOWN, 400, 50, 0, 0});
-  desktop_->injectEvent({WM_LBUTTONUP, 401, 52, 0, 0});
+  desktop_->injectEvent(testing::buttonInput(InputKind::ButtonDown, MouseButton::Left, 400, 50));
+  desktop_->injectEvent(testing::buttonInput(InputKind::ButtonUp, MouseButton::Left, 401, 52));
   ASSERT_TRUE(client->waitFor([](const ClientState& s) { return s.buttons.size() == 8; }));
   const std::vector<std::tuple<std::uint32_t, bool, int, int>> expected = {
       {BTN_LEFT, true, 200, 100},   {BTN_LEFT, false, 200, 100},  {BTN_RIGHT, true, 200, 100},
@@ -78,10 +78,10 @@ TEST_F(WlrootsMouseScreenTest, WheelScrollsByItsSteps) {
   desktop_->setCursorPos(300, 300);
   ASSERT_TRUE(client->waitFor([](const ClientState& s) { return s.pointerX == 300 && s.pointerY == 300; }));
   // One step down, then two up: up is negative on Wayland, 15 a step.
-  desktop_->injectEvent({WM_MOUSEWHEEL, 300, 300 | (static_cast<std::uint32_t>(-120 & 0xFFFF) << 16), 0, 0});
+  desktop_->injectEvent(testing::wheelInput(-1, 300, 300));
   EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.wheelSteps == 1 && s.wheel == 15; }))
       << client->state().wheelSteps << " " << client->state().wheel;
-  desktop_->injectEvent({WM_MOUSEWHEEL, 300, 300 | (240u << 16), 0, 0});
+  desktop_->injectEvent(testing::wheelInput(2, 300, 300));
   EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.wheelSteps == -1 && s.wheel == -15; }))
       << client->state().wheelSteps << " " << client->state().wheel;
 }

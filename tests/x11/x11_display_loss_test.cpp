@@ -32,7 +32,7 @@ void loseTheServer(GuiThread gui) {
   XServer server;
   if (!server.ok()) _exit(2);
   auto desktop = openX11Desktop(server.displayName().c_str());
-  if (!desktop || desktop->startRecordHook([](const EVENTMSG&) {})) _exit(2);
+  if (!desktop || desktop->startRecordHook([](const InputEvent&) {})) _exit(2);
   Display* own = XOpenDisplay(server.displayName().c_str());
   if (!own) _exit(2);
   exitOnLostDisplay(kLostDisplayExit, [] { std::fputs("final status\n", stderr); });

@@ -1,6 +1,6 @@
 // Recording and injection on a real X server: events made by xdotool (an
-// independent client) are recorded as EVENTMSG with server-exact gaps, and
-// injected events are what a client observes next.
+// independent client) are recorded, in the record hook's EVENTMSG form, with
+// server-exact gaps, and injected events are what a client observes next.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "macro/event_codec.h"
+#include "macro/event_steps.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
 #include "x11_desktop_fixture.h"
@@ -32,9 +34,9 @@ class X11RecordTest : public testing::X11DesktopFixture {
     desktop_->activateWindow(client_->id());
   }
   bool startRecording() {
-    return !desktop_->startRecordHook([this](const EVENTMSG& e) {
+    return !desktop_->startRecordHook([this](const InputEvent& e) {
       std::lock_guard lock(mutex_);
-      events_.push_back(e);
+      events_.push_back(encodeEvent(e));
     });
   }
   // Everything recorded but motion, which xdotool may add on its own.
@@ -132,12 +134,10 @@ TEST_F(X11RecordTest, RecordsAnotherClientsInputWithServerTimes) {
 
 TEST_F(X11RecordTest, CallbackMayReadTheScreenAndKeys) {
   int reads = 0;
-  ASSERT_FALSE(desktop_->startRecordHook([&](const EVENTMSG& e) {
-    if (e.message != WM_MOUSEMOVE) return;
-    EXPECT_NE(desktop_->getPixel(static_cast<int>(e.paramL), static_cast<int>(e.paramH)), kInvalidColor);
-    EXPECT_EQ(
-        desktop_->snapshot(static_cast<int>(e.paramL) - 19, static_cast<int>(e.paramH) - 19, 39, 39).width(),
-        39);
+  ASSERT_FALSE(desktop_->startRecordHook([&](const InputEvent& e) {
+    if (e.kind != InputKind::MouseMove) return;
+    EXPECT_NE(desktop_->getPixel(e.point.x, e.point.y), kInvalidColor);
+    EXPECT_EQ(desktop_->snapshot(e.point.x - 19, e.point.y - 19, 39, 39).width(), 39);
     EXPECT_FALSE(desktop_->isKeyDown(VK_PAUSE));
     desktop_->tickCount();
     ++reads;
@@ -183,7 +183,7 @@ TEST_F(X11RecordTest, InjectedEventsAreWhatClientsObserve) {
       {WM_MBUTTONUP, 90, 100, 0, 0}, {WM_MOUSEWHEEL, 5, 6u | (0xFF88u << 16), 0, 0},
       {WM_KEYDOWN, q, 1, 0, 0},      {WM_KEYUP, q, 1, 0, 0},
   };
-  for (const EVENTMSG& e : events) desktop_->injectEvent(e);
+  for (const EVENTMSG& e : events) desktop_->injectEvent(decodeEvent(e).value());
   EXPECT_EQ(desktop_->cursorPos(), (Point{5, 6}));
   auto buttons = client_->waitForButtons(8);
   ASSERT_EQ(buttons.size(), 8u);
@@ -199,6 +199,20 @@ TEST_F(X11RecordTest, InjectedEventsAreWhatClientsObserve) {
   }
   EXPECT_EQ(client_->waitForText(1), "q");
   EXPECT_EQ(client_->keycodesPressed(), std::vector<unsigned>{24});
+}
+
+// A message line's scan field is the key's evdev code, as recordings write
+// it: KEY_A (30) types "a", and KEY_UP (103) with paramH's extended bit
+// presses the arrow key.
+TEST_F(X11RecordTest, AMessageLinePlaysTheKeyItsScanFieldNames) {
+  for (const char* line : {"message(0, 256, 7745, 1, 300)", "message(0, 257, 7745, 1, 350)",
+                           "message(0, 256, 26406, 32769, 400)", "message(0, 257, 26406, 32769, 450)"}) {
+    const std::vector<EVENTMSG> events = eventsOfLine(line);
+    ASSERT_EQ(events.size(), 1u);
+    desktop_->injectEvent(decodeEvent(events[0]).value());
+  }
+  EXPECT_EQ(client_->waitForText(1), "a");
+  EXPECT_EQ(client_->keycodesPressed(), (std::vector<unsigned>{38, 111}));
 }
 
 }  // namespace
@@ -225,8 +239,8 @@ TEST_F(X11RecordTest, TheStopKeyIsTheUsersPauseOnlyRecordingOrNot) {
   desktop_->keyEvent(VK_PAUSE, 0, 0);
   desktop_->keyEvent(VK_PAUSE, 0, KEYEVENTF_KEYUP);
   const std::uint32_t pause = VK_PAUSE | (std::uint32_t{desktop_->mapVirtualKey(VK_PAUSE)} << 8);
-  desktop_->injectEvent({WM_KEYDOWN, pause, 1, 0, 0});
-  desktop_->injectEvent({WM_KEYUP, pause, 1, 0, 0});
+  desktop_->injectEvent(decodeEvent({WM_KEYDOWN, pause, 1, 0, 0}).value());
+  desktop_->injectEvent(decodeEvent({WM_KEYUP, pause, 1, 0, 0}).value());
   ASSERT_EQ(server_->run("xdotool key Pause"), 0);
   waitForStops(2);
   EXPECT_EQ(stops, 2) << "while recording, the user's press only";

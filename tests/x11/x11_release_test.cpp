@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "support/input_events.h"
 #include "x11_desktop_fixture.h"
 
 namespace mv {
@@ -65,12 +66,11 @@ TEST_F(X11ReleaseTest, EverythingTheDesktopHoldsIsReleasedAndNothingElse) {
   desktop_->keyEvent(0x7C, 0, 0);  // F13: no key of its own, held on a spare keycode
   desktop_->keyEvent('W', desktop_->mapVirtualKey('W'), 0);
   desktop_->keyEvent('W', desktop_->mapVirtualKey('W'), KEYEVENTF_KEYUP);
-  desktop_->mouseEvent(MOUSEEVENTF_LEFTDOWN);
-  desktop_->mouseEvent(MOUSEEVENTF_RIGHTDOWN);
-  desktop_->mouseEvent(MOUSEEVENTF_RIGHTUP);
-  const std::uint8_t scanOfZ = desktop_->mapVirtualKey('Z');
-  desktop_->injectEvent(EVENTMSG{WM_KEYDOWN, 'Z' | static_cast<std::uint32_t>(scanOfZ) << 8, 1, 0, 0});
-  desktop_->injectEvent(EVENTMSG{WM_MBUTTONDOWN, 20, 30, 0, 0});
+  desktop_->mouseButton(MouseButton::Left, true);
+  desktop_->mouseButton(MouseButton::Right, true);
+  desktop_->mouseButton(MouseButton::Right, false);
+  desktop_->injectEvent(testing::keyInput(InputKind::KeyDown, 'Z', desktop_->mapVirtualKey('Z')));
+  desktop_->injectEvent(testing::buttonInput(InputKind::ButtonDown, MouseButton::Middle, 20, 30));
   EXPECT_TRUE(desktop_->typeCharacter(U'ř'));  // a spare, pressed and released
 
   EXPECT_EQ(observer.keycodesDown().size(), 5u);  // Shift, Q, F13, Z and the user's Ctrl

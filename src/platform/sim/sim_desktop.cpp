@@ -15,8 +15,8 @@ std::string hex(std::uint32_t v) {
   return buf;
 }
 
-// Set-1 scan codes of a US PC keyboard, by virtual key.
-std::uint8_t usScanCode(std::uint8_t vk) {
+// Evdev codes of a US PC keyboard's keys, by virtual key.
+std::uint8_t usEvdevCode(std::uint8_t vk) {
   static const char kLetters[] =
       "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
       "\x31\x18\x19\x10\x13\x1f\x14\x16\x2f\x11\x2d\x15\x2c";
@@ -24,7 +24,7 @@ std::uint8_t usScanCode(std::uint8_t vk) {
   if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(vk - '1' + 0x02);
   if (vk == '0') return 0x0B;
   if (vk >= 0x70 && vk <= 0x79) return static_cast<std::uint8_t>(vk - 0x70 + 0x3B);  // F1-F10
-  if (vk >= 0x7C && vk <= 0x7F) return static_cast<std::uint8_t>(vk - 0x7C + 0x64);  // F13-F16
+  if (vk >= 0x7C && vk <= 0x7F) return static_cast<std::uint8_t>(vk - 0x7C + 0xB7);  // F13-F16
   static const std::uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
   if (vk >= 0x60 && vk <= 0x69) return kNumpad[vk - 0x60];
   struct VkScan {
@@ -40,30 +40,30 @@ std::uint8_t usScanCode(std::uint8_t vk) {
       {0x14, 0x3A},  // Caps Lock
       {0x1B, 0x01},  // Escape
       {0x20, 0x39},  // Space
-      {0x21, 0x49},  // Page Up
-      {0x22, 0x51},  // Page Down
-      {0x23, 0x4F},  // End
-      {0x24, 0x47},  // Home
-      {0x25, 0x4B},  // Left
-      {0x26, 0x48},  // Up
-      {0x27, 0x4D},  // Right
-      {0x28, 0x50},  // Down
-      {0x2C, 0x54},  // Print Screen
-      {0x2D, 0x52},  // Insert
-      {0x2E, 0x53},  // Delete
-      {0x5B, 0x5B},  // Left Windows
-      {0x5C, 0x5C},  // Right Windows
-      {0x5D, 0x5D},  // Apps
+      {0x21, 0x68},  // Page Up
+      {0x22, 0x6D},  // Page Down
+      {0x23, 0x6B},  // End
+      {0x24, 0x66},  // Home
+      {0x25, 0x69},  // Left
+      {0x26, 0x67},  // Up
+      {0x27, 0x6A},  // Right
+      {0x28, 0x6C},  // Down
+      {0x2C, 0x63},  // Print Screen
+      {0x2D, 0x6E},  // Insert
+      {0x2E, 0x6F},  // Delete
+      {0x5B, 0x7D},  // Left Windows
+      {0x5C, 0x7E},  // Right Windows
+      {0x5D, 0x7F},  // Apps
       {0x6A, 0x37},  // keypad *
       {0x6B, 0x4E},  // keypad +
       {0x6D, 0x4A},  // keypad -
       {0x6E, 0x53},  // keypad .
-      {0x6F, 0x35},  // keypad /
+      {0x6F, 0x62},  // keypad /
       {0x7A, 0x57},  // F11
       {0x7B, 0x58},  // F12
       {0x90, 0x45},  // Num Lock
       {0x91, 0x46},  // Scroll Lock
-      {0xA5, 0x38},  // Right Alt
+      {0xA5, 0x64},  // Right Alt
       {0xBA, 0x27},  // ;
       {0xBB, 0x0D},  // =
       {0xBC, 0x33},  // ,
@@ -128,6 +128,40 @@ std::uint16_t usKeyWord(unsigned char ch) {
   return kNoKey;
 }
 
+const char* buttonName(MouseButton button) {
+  switch (button) {
+    case MouseButton::Left:
+      return "left";
+    case MouseButton::Right:
+      return "right";
+    case MouseButton::Middle:
+      return "middle";
+  }
+  return "?";
+}
+
+std::string point(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+std::string injectedText(const InputEvent& e) {
+  switch (e.kind) {
+    case InputKind::KeyDown:
+    case InputKind::KeyUp:
+      return std::string(e.kind == InputKind::KeyDown ? "keydown " : "keyup ") + hex(e.vk) + " " +
+             std::to_string(e.evdevCode);
+    case InputKind::MouseMove:
+      return "move " + point(e.point);
+    case InputKind::ButtonDown:
+    case InputKind::ButtonUp:
+      return std::string(e.kind == InputKind::ButtonDown ? "buttondown " : "buttonup ") +
+             buttonName(e.button) + " " + point(e.point);
+    case InputKind::Wheel:
+      return "wheel " + std::to_string(e.wheelSteps) + " " + point(e.point);
+  }
+  return "?";
+}
+
+bool isPointer(InputKind kind) { return kind != InputKind::KeyDown && kind != InputKind::KeyUp; }
+
 }  // namespace
 
 std::string SimEvent::text() const {
@@ -136,7 +170,7 @@ std::string SimEvent::text() const {
       return std::string(c & KEYEVENTF_KEYUP ? "keyup " : "keydown ") + hex(a) +
              (c & KEYEVENTF_EXTENDEDKEY ? " ext" : "");
     case Kind::Mouse:
-      return "mouse " + hex(a);
+      return std::string("mouse ") + buttonName(static_cast<MouseButton>(a)) + (b ? " down" : " up");
     case Kind::Move:
       return "move " + std::to_string(static_cast<int>(a)) + "," + std::to_string(static_cast<int>(b));
     case Kind::Character: {
@@ -151,7 +185,7 @@ std::string SimEvent::text() const {
     case Kind::Beep:
       return "beep " + std::to_string(a) + " " + std::to_string(b);
     case Kind::Inject:
-      return "inject " + hex(a) + " " + std::to_string(b) + "," + std::to_string(c);
+      return "inject " + injectedText(input);
   }
   return "?";
 }
@@ -189,7 +223,7 @@ void SimDesktop::setKeyDown(std::uint8_t vk, bool down) {
     keysDown_.erase(vk);
 }
 
-void SimDesktop::feedRecordedEvent(const EVENTMSG& event) {
+void SimDesktop::feedRecordedEvent(const InputEvent& event) {
   if (recordCallback_) recordCallback_(event);
 }
 
@@ -212,7 +246,7 @@ void SimDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flag
   }
 }
 
-std::uint8_t SimDesktop::mapVirtualKey(std::uint8_t vk) { return usScanCode(vk); }
+std::uint8_t SimDesktop::mapVirtualKey(std::uint8_t vk) { return usEvdevCode(vk); }
 
 std::uint16_t SimDesktop::vkKeyScan(unsigned char ch) { return usKeyWord(ch); }
 
@@ -223,16 +257,12 @@ bool SimDesktop::typeCharacter(char32_t ch) {
 
 bool SimDesktop::isKeyDown(std::uint8_t vk) { return keysDown_.count(vk) != 0; }
 
-// Each button's up flag is its down flag shifted left once.
-constexpr std::uint32_t kButtonDownFlags[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN,
-                                              MOUSEEVENTF_MIDDLEDOWN};
-
-void SimDesktop::mouseEvent(std::uint32_t flags) {
-  log_.push_back({SimEvent::Kind::Mouse, flags});
-  for (std::uint32_t down : kButtonDownFlags) {
-    if (flags & down) buttonsPressed_ |= down;
-    if (flags & (down << 1)) buttonsPressed_ &= ~down;
-  }
+void SimDesktop::mouseButton(MouseButton button, bool press) {
+  log_.push_back({SimEvent::Kind::Mouse, static_cast<std::uint32_t>(button), press});
+  if (press)
+    buttonsPressed_.insert(button);
+  else
+    buttonsPressed_.erase(button);
 }
 
 void SimDesktop::setCursorPos(int x, int y) {
@@ -306,37 +336,24 @@ Refusal SimDesktop::startRecordHook(RecordCallback callback) {
   return {};
 }
 
-void SimDesktop::injectEvent(const EVENTMSG& event) {
-  log_.push_back({SimEvent::Kind::Inject, event.message, event.paramL, event.paramH, now_});
-  if (event.message >= WM_MOUSEMOVE && event.message <= WM_MOUSEWHEEL)
-    cursor_ = {static_cast<int>(event.paramL), static_cast<int>(event.paramH & 0xFFFF)};
-  const auto vk = static_cast<std::uint8_t>(event.paramL & 0xFF);
-  switch (event.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      keysPressed_.insert(vk);
+void SimDesktop::injectEvent(const InputEvent& event) {
+  SimEvent logged{SimEvent::Kind::Inject};
+  logged.time = now_;
+  logged.input = event;
+  log_.push_back(logged);
+  if (isPointer(event.kind)) cursor_ = event.point;
+  switch (event.kind) {
+    case InputKind::KeyDown:
+      keysPressed_.insert(event.vk);
       break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      keysPressed_.erase(vk);
+    case InputKind::KeyUp:
+      keysPressed_.erase(event.vk);
       break;
-    case WM_LBUTTONDOWN:
-      buttonsPressed_ |= MOUSEEVENTF_LEFTDOWN;
+    case InputKind::ButtonDown:
+      buttonsPressed_.insert(event.button);
       break;
-    case WM_LBUTTONUP:
-      buttonsPressed_ &= ~MOUSEEVENTF_LEFTDOWN;
-      break;
-    case WM_RBUTTONDOWN:
-      buttonsPressed_ |= MOUSEEVENTF_RIGHTDOWN;
-      break;
-    case WM_RBUTTONUP:
-      buttonsPressed_ &= ~MOUSEEVENTF_RIGHTDOWN;
-      break;
-    case WM_MBUTTONDOWN:
-      buttonsPressed_ |= MOUSEEVENTF_MIDDLEDOWN;
-      break;
-    case WM_MBUTTONUP:
-      buttonsPressed_ &= ~MOUSEEVENTF_MIDDLEDOWN;
+    case InputKind::ButtonUp:
+      buttonsPressed_.erase(event.button);
       break;
     default:
       break;
@@ -353,9 +370,9 @@ void SimDesktop::injectEvent(const EVENTMSG& event) {
 // Logged as the key and button releases they are.
 void SimDesktop::releaseHeldInput() {
   const std::set<std::uint8_t> keys = keysPressed_;
-  for (std::uint8_t vk : keys) keyEvent(vk, usScanCode(vk), KEYEVENTF_KEYUP);
-  for (std::uint32_t down : kButtonDownFlags)
-    if (buttonsPressed_ & down) mouseEvent(down << 1);
+  for (std::uint8_t vk : keys) keyEvent(vk, usEvdevCode(vk), KEYEVENTF_KEYUP);
+  const std::set<MouseButton> buttons = buttonsPressed_;
+  for (MouseButton button : buttons) mouseButton(button, false);
 }
 
 }  // namespace mv

@@ -1,7 +1,8 @@
 // SimDesktop: an in-memory desktop for deterministic tests. It has a screen
-// buffer to paint, a cursor, windows with titles and classes, a US keymap, a
-// manual clock, a log of everything injected, and a way to feed recorded
-// events to the record hook.
+// buffer to paint, a cursor, windows with titles and classes, a US keymap
+// whose scan codes are evdev codes (as on every desktop), a manual clock, a
+// log of everything injected, and a way to feed recorded events to the
+// record hook.
 #pragma once
 
 #include <map>
@@ -17,14 +18,15 @@ namespace mv {
 struct SimEvent {
   enum class Kind { Key, Mouse, Move, Character, Activate, Sleep, Beep, Inject };
   Kind kind;
-  std::uint32_t a = 0;     // vk, mouse flags, x, character, window, ms, frequency, message
-  std::uint32_t b = 0;     // scan, y, duration, paramL
-  std::uint32_t c = 0;     // key flags, paramH
+  std::uint32_t a = 0;     // vk, MouseButton, x, character, window, ms, frequency
+  std::uint32_t b = 0;     // scan, press, y, duration
+  std::uint32_t c = 0;     // key flags
   std::uint32_t time = 0;  // the clock when an event was injected
+  InputEvent input{};      // the injected event
 
-  // Readable form for tests: "keydown 0x41", "keyup 0x26 ext", "mouse 0x2",
-  // "move 10,20", "char U+00E9", "activate 2", "sleep 50", "beep 440 100",
-  // "inject 0x201 10,20".
+  // Readable form for tests: "keydown 0x41", "keyup 0x26 ext", "mouse left
+  // down", "move 10,20", "char U+00E9", "activate 2", "sleep 50", "beep 440
+  // 100", "inject keydown 0x41 30", "inject buttondown left 10,20".
   std::string text() const;
 };
 
@@ -41,7 +43,7 @@ class SimDesktop : public Desktop {
   void setKeyDown(std::uint8_t vk, bool down);
   void advanceClock(std::uint32_t ms) { now_ += ms; }
   // Hands an event to the running record hook, as the desktop would.
-  void feedRecordedEvent(const EVENTMSG& event);
+  void feedRecordedEvent(const InputEvent& event);
   bool recordHookRunning() const { return static_cast<bool>(recordCallback_); }
   // Whether startRecordHook succeeds (a display without recording fails it).
   void setRecordingAvailable(bool available) { recordingAvailable_ = available; }
@@ -52,13 +54,13 @@ class SimDesktop : public Desktop {
   // What the window that gets an injected event does with it, run as the
   // event arrives (a played click selecting a line of the program's own
   // script list, say). Events injected meanwhile get no reaction.
-  void setInjectReaction(std::function<void(const EVENTMSG&)> reaction) {
+  void setInjectReaction(std::function<void(const InputEvent&)> reaction) {
     injectReaction_ = std::move(reaction);
   }
   // Runs inside every snapshot: what another thread does meanwhile.
   void setSnapshotReaction(std::function<void()> reaction) { snapshotReaction_ = std::move(reaction); }
   // Whether a key or button the program pressed is still down.
-  bool programInputHeld() const { return !keysPressed_.empty() || buttonsPressed_ != 0; }
+  bool programInputHeld() const { return !keysPressed_.empty() || !buttonsPressed_.empty(); }
 
   const std::vector<SimEvent>& log() const { return log_; }
   std::vector<std::string> logTexts() const;
@@ -77,7 +79,7 @@ class SimDesktop : public Desktop {
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override { return numLock_; }
 
-  void mouseEvent(std::uint32_t flags) override;
+  void mouseButton(MouseButton button, bool press) override;
   void setCursorPos(int x, int y) override;
   Point cursorPos() override { return cursor_; }
 
@@ -98,7 +100,7 @@ class SimDesktop : public Desktop {
 
   Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override { recordCallback_ = nullptr; }
-  void injectEvent(const EVENTMSG& event) override;
+  void injectEvent(const InputEvent& event) override;
   Refusal watchStopKey(std::function<void()> handler) override {
     stopKeyHandler_ = std::move(handler);
     return {};
@@ -121,12 +123,12 @@ class SimDesktop : public Desktop {
   std::set<std::uint8_t> keysDown_;
   // What the program pressed and has not released (setKeyDown is the user's).
   std::set<std::uint8_t> keysPressed_;
-  std::uint32_t buttonsPressed_ = 0;  // MOUSEEVENTF_*DOWN bits
+  std::set<MouseButton> buttonsPressed_;
   bool numLock_ = false;
   std::uint32_t now_ = 0;
   RecordCallback recordCallback_;
   std::function<void()> stopKeyHandler_;
-  std::function<void(const EVENTMSG&)> injectReaction_;
+  std::function<void(const InputEvent&)> injectReaction_;
   bool reacting_ = false;
   std::function<void()> snapshotReaction_;
   bool recordingAvailable_ = true;

@@ -14,6 +14,7 @@
 #include <bitset>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -206,7 +207,7 @@ class WlrootsDesktop : public Desktop {
   bool isKeyDown(std::uint8_t vk) override;
   bool isNumLockOn() override;
 
-  void mouseEvent(std::uint32_t flags) override;
+  void mouseButton(MouseButton button, bool press) override;
   void setCursorPos(int x, int y) override;
   Point cursorPos() override;
 
@@ -234,7 +235,7 @@ class WlrootsDesktop : public Desktop {
     return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
   }
   void stopRecordHook() override {}
-  void injectEvent(const EVENTMSG& event) override;
+  void injectEvent(const InputEvent& event) override;
   Refusal watchStopKey(std::function<void()>) override {
     return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
   }
@@ -250,8 +251,10 @@ class WlrootsDesktop : public Desktop {
   void pressStroke(const KeyStroke& stroke);
   unsigned spareKeycode(xkb_keysym_t sym);
   void moveTo(int x, int y);
-  void sendButton(unsigned button, bool press);
+  void sendButton(MouseButton button, bool press);
   void flush();
+  void flushSoon();
+  void flushLater();
 
   struct Disconnect {
     void operator()(Connection* c) const {
@@ -280,8 +283,15 @@ class WlrootsDesktop : public Desktop {
   std::array<std::uint32_t, 4> sentMods_{};
   bool modsSent_ = false;
   std::bitset<256> keysHeld_;
-  std::bitset<8> buttonsHeld_;
+  std::bitset<3> buttonsHeld_;  // by MouseButton
   Point cursor_;
+  // Keys typed in a burst leave in batches (flushSoon); the flusher thread
+  // sends what a burst left queued. All under mutex_.
+  std::condition_variable flushWanted_;
+  bool flushPending_ = false;
+  bool stopFlusher_ = false;
+  std::chrono::steady_clock::time_point lastFlush_;
+  std::thread flusher_;
 };
 
 WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_context* context,
@@ -298,10 +308,17 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_conte
   pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c_.pointerManager, c_.seat);
   uploadKeymap();
   wl_display_roundtrip(c_.display);
+  flusher_ = std::thread([this] { flushLater(); });
 }
 
 // Compositors differ in what a vanishing keyboard leaves pressed.
 WlrootsDesktop::~WlrootsDesktop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopFlusher_ = true;
+  }
+  flushWanted_.notify_one();
+  flusher_.join();
   releaseHeldInput();
   zwp_virtual_keyboard_v1_destroy(keyboard_);
   zwlr_virtual_pointer_v1_destroy(pointer_);
@@ -316,9 +333,33 @@ WlrootsDesktop::~WlrootsDesktop() {
 // up on the connection when its own buffer overflows, which fast typing
 // into a busy compositor would do.
 void WlrootsDesktop::flush() {
+  lastFlush_ = std::chrono::steady_clock::now();
+  flushPending_ = false;
   while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
     pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
     if (poll(&writable, 1, 1000) <= 0) return;
+  }
+}
+
+// The compositor hands each batch of our keys to the focused client in one
+// write. Sent one by one, every key would be a write of its own, and a
+// client busy for a moment (a long line of text to lay out) would find its
+// socket full within a few hundred keys, when the compositor drops it.
+constexpr auto kKeyBatch = std::chrono::milliseconds(4);
+
+void WlrootsDesktop::flushSoon() {
+  if (std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch) return flush();
+  flushPending_ = true;
+  flushWanted_.notify_one();
+}
+
+// A key is never held back longer than one batch.
+void WlrootsDesktop::flushLater() {
+  std::unique_lock lock(mutex_);
+  while (!stopFlusher_) {
+    flushWanted_.wait(lock, [this] { return flushPending_ || stopFlusher_; });
+    flushWanted_.wait_until(lock, lastFlush_ + kKeyBatch, [this] { return stopFlusher_; });
+    if (flushPending_) flush();
   }
 }
 
@@ -393,7 +434,7 @@ void WlrootsDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t 
     sendKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
     downOn_[vk] = press ? keycode : 0;
   }
-  flush();
+  flushSoon();
 }
 
 std::uint8_t WlrootsDesktop::mapVirtualKey(std::uint8_t vk) {
@@ -477,7 +518,7 @@ bool WlrootsDesktop::typeCharacter(char32_t ch) {
     sendKey(keycode, true);
     sendKey(keycode, false);
   }
-  flush();
+  flushSoon();
   return true;
 }
 
@@ -519,28 +560,21 @@ void WlrootsDesktop::moveTo(int x, int y) {
   cursor_ = {x, y};
 }
 
-// button: 1 left, 2 middle, 3 right, as X numbers them.
-void WlrootsDesktop::sendButton(unsigned button, bool press) {
-  const std::uint32_t code = button == 1 ? BTN_LEFT : button == 2 ? BTN_MIDDLE : BTN_RIGHT;
+void WlrootsDesktop::sendButton(MouseButton button, bool press) {
+  const std::uint32_t code = button == MouseButton::Left    ? BTN_LEFT
+                             : button == MouseButton::Right ? BTN_RIGHT
+                                                            : BTN_MIDDLE;
   zwlr_virtual_pointer_v1_button(pointer_, steadyMs(), code,
                                  press ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
   zwlr_virtual_pointer_v1_frame(pointer_);
-  injected_.note({InjectedKind::Button, button, press, cursor_.x, cursor_.y}, steadyMs());
-  buttonsHeld_.set(button, press);
+  injected_.note({InjectedKind::Button, static_cast<unsigned>(button), press, cursor_.x, cursor_.y},
+                 steadyMs());
+  buttonsHeld_.set(static_cast<std::size_t>(button), press);
 }
 
-void WlrootsDesktop::mouseEvent(std::uint32_t flags) {
-  struct Transition {
-    std::uint32_t flag;
-    unsigned button;
-    bool press;
-  };
-  constexpr Transition kTransitions[] = {{MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
-                                         {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
-                                         {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+void WlrootsDesktop::mouseButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
-  for (const Transition& t : kTransitions)
-    if (flags & t.flag) sendButton(t.button, t.press);
+  sendButton(button, press);
   wl_display_roundtrip(c_.display);
 }
 
@@ -623,59 +657,40 @@ WindowId WlrootsDesktop::activeWindow() {
 
 // --- Playback and ending -----------------------------------------------------
 
-void WlrootsDesktop::injectEvent(const EVENTMSG& event) {
+void WlrootsDesktop::injectEvent(const InputEvent& event) {
   std::lock_guard lock(mutex_);
-  const int x = static_cast<int>(event.paramL), y = static_cast<int>(event.paramH & 0xFFFF);
-  auto click = [&](unsigned button, bool press) {
-    moveTo(x, y);
-    sendButton(button, press);
-  };
-  unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
-  if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
-  switch (event.message) {
-    case WM_MOUSEMOVE:
+  const int x = event.point.x, y = event.point.y;
+  switch (event.kind) {
+    case InputKind::MouseMove:
       moveTo(x, y);
       break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      click(1, event.message == WM_LBUTTONDOWN);
+    case InputKind::ButtonDown:
+    case InputKind::ButtonUp:
+      moveTo(x, y);
+      sendButton(event.button, event.kind == InputKind::ButtonDown);
       break;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-      click(3, event.message == WM_RBUTTONDOWN);
-      break;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-      click(2, event.message == WM_MBUTTONDOWN);
-      break;
-    case WM_MOUSEWHEEL: {
-      // Up is a positive delta here and a negative axis value on Wayland;
+    case InputKind::Wheel: {
+      // Up is a positive step here and a negative axis value on Wayland;
       // one wheel step scrolls 15 units, as a wheel mouse does in wlroots.
-      const auto delta = static_cast<std::int16_t>(event.paramH >> 16);
-      const int steps = std::max(1, std::abs(delta / 120));
-      const int sign = delta > 0 ? -1 : 1;
+      const int steps = std::abs(event.wheelSteps);
+      const int sign = event.wheelSteps > 0 ? -1 : 1;
       moveTo(x, y);
       zwlr_virtual_pointer_v1_axis_source(pointer_, WL_POINTER_AXIS_SOURCE_WHEEL);
       zwlr_virtual_pointer_v1_axis_discrete(pointer_, steadyMs(), WL_POINTER_AXIS_VERTICAL_SCROLL,
                                             wl_fixed_from_int(15 * steps * sign), steps * sign);
       zwlr_virtual_pointer_v1_frame(pointer_);
-      const unsigned button = delta > 0 ? 4 : 5;
       for (int n = 0; n < steps; ++n) {
-        injected_.note({InjectedKind::Wheel, button, true, x, y}, steadyMs());
-        injected_.note({InjectedKind::Wheel, button, false, x, y}, steadyMs());
+        injected_.note({InjectedKind::Wheel, 0, true, x, y}, steadyMs());
+        injected_.note({InjectedKind::Wheel, 0, false, x, y}, steadyMs());
       }
       break;
     }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      sendKey(keycode, true);
+    case InputKind::KeyDown:
+    case InputKind::KeyUp: {
+      const unsigned keycode = event.evdevCode ? event.evdevCode + 8u : keymap_.keycodeForVk(event.vk);
+      sendKey(keycode, event.kind == InputKind::KeyDown);
       break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      sendKey(keycode, false);
-      break;
-    default:
-      break;
+    }
   }
   wl_display_roundtrip(c_.display);
 }
@@ -684,8 +699,8 @@ void WlrootsDesktop::releaseHeldInput() {
   std::lock_guard lock(mutex_);
   for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
     if (keysHeld_.test(kc)) sendKey(kc, false);
-  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
-    if (buttonsHeld_.test(button)) sendButton(button, false);
+  for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle})
+    if (buttonsHeld_.test(static_cast<std::size_t>(button))) sendButton(button, false);
   spareOfVk_.fill(0);
   downOn_.fill(0);
   wl_display_roundtrip(c_.display);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/x11/x11_buttons.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_display_loss.h"
 
@@ -17,6 +18,16 @@ namespace mv {
 namespace {
 
 std::function<bool(const InjectedInput&)> gIsOwnInput;
+
+// A button event at a point: the wheel, a button we press, or neither.
+bool readButton(unsigned xButton, bool press, int x, int y, InjectedInput& input) {
+  const std::optional<MouseButton> button = x11::buttonOfX(xButton);
+  if (x11::isXWheel(xButton))
+    input = {InjectedKind::Wheel, xButton, press, x, y};
+  else if (button)
+    input = {InjectedKind::Button, static_cast<unsigned>(*button), press, x, y};
+  return x11::isXWheel(xButton) || button;
+}
 
 // What a key or button event of the display says, for the test.
 bool readInput(const XEvent* event, InjectedInput& input) {
@@ -27,9 +38,8 @@ bool readInput(const XEvent* event, InjectedInput& input) {
       return true;
     case ButtonPress:
     case ButtonRelease:
-      input = {InjectedKind::Button, event->xbutton.button, event->type == ButtonPress, event->xbutton.x_root,
-               event->xbutton.y_root};
-      break;
+      return readButton(event->xbutton.button, event->type == ButtonPress, event->xbutton.x_root,
+                        event->xbutton.y_root, input);
     case GenericEvent: {
       // GDK fetched the input extension's data before the filters run.
       const XGenericEventCookie& cookie = event->xcookie;
@@ -43,20 +53,15 @@ bool readInput(const XEvent* event, InjectedInput& input) {
           return true;
         case XI_ButtonPress:
         case XI_ButtonRelease:
-          input = {InjectedKind::Button, static_cast<unsigned>(device->detail),
-                   cookie.evtype == XI_ButtonPress, static_cast<int>(device->root_x),
-                   static_cast<int>(device->root_y)};
-          break;
+          return readButton(static_cast<unsigned>(device->detail), cookie.evtype == XI_ButtonPress,
+                            static_cast<int>(device->root_x), static_cast<int>(device->root_y), input);
         default:
           return false;
       }
-      break;
     }
     default:
       return false;
   }
-  if (input.code >= 4 && input.code <= 7) input.kind = InjectedKind::Wheel;
-  return true;
 }
 
 // Runs on every event of the display before GDK turns it into its own, so

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/x11/x11_buttons.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keymap.h"
 #include "platform/x11/x11_record.h"
@@ -64,7 +65,7 @@ class X11Desktop : public Desktop {
   }
   bool isNumLockOn() override;
 
-  void mouseEvent(std::uint32_t flags) override;
+  void mouseButton(MouseButton button, bool press) override;
   void setCursorPos(int x, int y) override;
   Point cursorPos() override;
 
@@ -85,7 +86,7 @@ class X11Desktop : public Desktop {
 
   Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
-  void injectEvent(const EVENTMSG& event) override;
+  void injectEvent(const InputEvent& event) override;
   Refusal watchStopKey(std::function<void()> handler) override;
   void releaseHeldInput() override;
 
@@ -421,26 +422,19 @@ bool X11Desktop::isNumLockOn() {
 
 // --- Mouse -------------------------------------------------------------------
 
+// button: X's number, the wheel's included.
 void X11Desktop::fakeButton(unsigned button, bool press, Point at) {
   XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
-  const InjectedKind kind = button >= 4 && button <= 7 ? InjectedKind::Wheel : InjectedKind::Button;
-  injected_.note({kind, button, press, at.x, at.y}, steadyMs());
+  if (isXWheel(button))
+    injected_.note({InjectedKind::Wheel, button, press, at.x, at.y}, steadyMs());
+  else if (const std::optional<MouseButton> mouse = buttonOfX(button))
+    injected_.note({InjectedKind::Button, static_cast<unsigned>(*mouse), press, at.x, at.y}, steadyMs());
   if (button < buttonsHeld_.size()) buttonsHeld_.set(button, press);
 }
 
-void X11Desktop::mouseEvent(std::uint32_t flags) {
-  struct Transition {
-    std::uint32_t flag;
-    unsigned button;
-    bool press;
-  };
-  constexpr Transition kTransitions[] = {{MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
-                                         {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
-                                         {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false}};
+void X11Desktop::mouseButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
-  const Point at = pointerPosition();
-  for (const Transition& t : kTransitions)
-    if (flags & t.flag) fakeButton(t.button, t.press, at);
+  fakeButton(xButtonOf(button), press, pointerPosition());
   syncKeyEvents();
 }
 
@@ -563,56 +557,32 @@ Refusal X11Desktop::watchStopKey(std::function<void()> handler) {
   return {};
 }
 
-void X11Desktop::injectEvent(const EVENTMSG& event) {
+void X11Desktop::injectEvent(const InputEvent& event) {
   std::lock_guard lock(mutex_);
-  int x = static_cast<int>(event.paramL), y = static_cast<int>(event.paramH & 0xFFFF);
-  auto moveThere = [&] { XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime); };
-  auto click = [&](unsigned button, bool press) {
-    moveThere();
-    fakeButton(button, press, {x, y});
-  };
-  unsigned keycode = ((event.paramL >> 8) & 0xFF) + 8u;
-  if (keycode == 8) keycode = keymap_.keycodeForVk(static_cast<std::uint8_t>(event.paramL & 0xFF));
-  switch (event.message) {
-    case WM_MOUSEMOVE:
+  const Point at = event.point;
+  auto moveThere = [&] { XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime); };
+  switch (event.kind) {
+    case InputKind::MouseMove:
       moveThere();
       break;
-    case WM_LBUTTONDOWN:
-      click(1, true);
-      break;
-    case WM_LBUTTONUP:
-      click(1, false);
-      break;
-    case WM_RBUTTONDOWN:
-      click(3, true);
-      break;
-    case WM_RBUTTONUP:
-      click(3, false);
-      break;
-    case WM_MBUTTONDOWN:
-      click(2, true);
-      break;
-    case WM_MBUTTONUP:
-      click(2, false);
-      break;
-    case WM_MOUSEWHEEL: {
-      auto delta = static_cast<std::int16_t>(event.paramH >> 16);
-      unsigned button = delta > 0 ? 4 : 5;
+    case InputKind::ButtonDown:
+    case InputKind::ButtonUp:
       moveThere();
-      for (int n = 0; n < std::max(1, std::abs(delta / 120)); ++n)
-        fakeButton(button, true, {x, y}), fakeButton(button, false, {x, y});
+      fakeButton(xButtonOf(event.button), event.kind == InputKind::ButtonDown, at);
+      break;
+    case InputKind::Wheel: {
+      const unsigned button = event.wheelSteps > 0 ? kXWheelUp : kXWheelDown;
+      moveThere();
+      for (int n = 0; n < std::abs(event.wheelSteps); ++n)
+        fakeButton(button, true, at), fakeButton(button, false, at);
       break;
     }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      fakeKey(keycode, true);
+    case InputKind::KeyDown:
+    case InputKind::KeyUp: {
+      const unsigned keycode = event.evdevCode ? event.evdevCode + 8u : keymap_.keycodeForVk(event.vk);
+      fakeKey(keycode, event.kind == InputKind::KeyDown);
       break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-      fakeKey(keycode, false);
-      break;
-    default:
-      break;
+    }
   }
   syncKeyEvents();
 }

@@ -1,10 +1,12 @@
 // XRecord delivers the server's device events as wire records; each becomes
-// one EVENTMSG in the convention of recording, message lines and playback.
+// one InputEvent.
 #include "platform/x11/x11_record.h"
 
 #include <X11/Xproto.h>
 
 #include <chrono>
+
+#include "platform/x11/x11_buttons.h"
 
 namespace mv::x11 {
 
@@ -13,9 +15,13 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(2);
 constexpr std::uint32_t kMotionLookupMs = 50;
 
-std::uint32_t wheelParamH(int y, int delta) {
-  return (static_cast<std::uint32_t>(y) & 0xFFFF) |
-         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(delta))) << 16);
+InputEvent pointerEvent(InputKind kind, int x, int y, std::uint32_t time, std::uint32_t window) {
+  InputEvent e;
+  e.kind = kind;
+  e.point = {x, y};
+  e.time = time;
+  e.window = window;
+  return e;
 }
 
 }  // namespace
@@ -156,9 +162,8 @@ void Recorder::handleEvent(const unsigned char* wire) {
       break;
     case MotionNotify:
       if (callback_)
-        callback_(EVENTMSG{WM_MOUSEMOVE, static_cast<std::uint32_t>(kbp.rootX),
-                           static_cast<std::uint32_t>(kbp.rootY), time,
-                           windowAt(kbp.rootX, kbp.rootY, time, false)});
+        callback_(pointerEvent(InputKind::MouseMove, kbp.rootX, kbp.rootY, time,
+                               windowAt(kbp.rootX, kbp.rootY, time, false)));
       break;
     default:
       break;
@@ -183,38 +188,33 @@ void Recorder::handleKey(int type, unsigned keycode, std::uint32_t time) {
   }
   vkDown_[facts.vk].store(press, std::memory_order_relaxed);
   if (!callback_) return;  // watching the stop key only
-  bool sys = alt && !ctrl;
-  std::uint32_t message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  std::uint32_t scan = (keycode - 8) & 0xFF;
-  callback_(EVENTMSG{message, facts.vk | (scan << 8), facts.extended ? 0x8001u : 1u, time, focusAt(time)});
+  InputEvent key;
+  key.kind = press ? InputKind::KeyDown : InputKind::KeyUp;
+  key.vk = facts.vk;
+  key.evdevCode = static_cast<std::uint8_t>(keycode - 8);
+  key.extended = facts.extended;
+  key.altDown = alt;
+  key.ctrlDown = ctrl;
+  key.time = time;
+  key.window = focusAt(time);
+  callback_(key);
 }
 
-void Recorder::handleButton(int type, unsigned button, int x, int y, std::uint32_t time) {
+void Recorder::handleButton(int type, unsigned xButton, int x, int y, std::uint32_t time) {
   bool press = type == ButtonPress;
   focusKnown_ = false;  // a click may have moved the focus
-  std::uint32_t hwnd = windowAt(x, y, time, true);
-  auto send = [&](std::uint32_t message, std::uint32_t paramH) {
-    callback_(EVENTMSG{message, static_cast<std::uint32_t>(x), paramH, time, hwnd});
-  };
-  switch (button) {
-    case 1:
-      send(press ? WM_LBUTTONDOWN : WM_LBUTTONUP, static_cast<std::uint32_t>(y));
-      break;
-    case 2:
-      send(press ? WM_MBUTTONDOWN : WM_MBUTTONUP, static_cast<std::uint32_t>(y));
-      break;
-    case 3:
-      send(press ? WM_RBUTTONDOWN : WM_RBUTTONUP, static_cast<std::uint32_t>(y));
-      break;
-    case 4:
-      if (press) send(WM_MOUSEWHEEL, wheelParamH(y, 120));
-      break;
-    case 5:
-      if (press) send(WM_MOUSEWHEEL, wheelParamH(y, -120));
-      break;
-    default:
-      break;
+  const std::uint32_t window = windowAt(x, y, time, true);
+  const std::optional<MouseButton> button = buttonOfX(xButton);
+  // The wheel steps once per press; other buttons are not recorded.
+  if (!button && (!press || (xButton != kXWheelUp && xButton != kXWheelDown))) return;
+  InputEvent e = pointerEvent(InputKind::Wheel, x, y, time, window);
+  if (button) {
+    e.kind = press ? InputKind::ButtonDown : InputKind::ButtonUp;
+    e.button = *button;
+  } else {
+    e.wheelSteps = xButton == kXWheelUp ? 1 : -1;
   }
+  callback_(e);
 }
 
 // Typing sends many keys within one server millisecond: they share one

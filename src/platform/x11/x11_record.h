@@ -26,12 +26,12 @@ struct KeyFacts {
   bool ctrl = false;
 };
 
-// Events reach the callback on the record thread as EVENTMSG: `time` is the
+// Events reach the callback on the record thread as InputEvents: `time` is the
 // server's timestamp moved onto the tickCount() clock (the offset between
 // the two is measured once at start, to within one round trip), so gaps
 // between events are the server's own and a caller subtracts its
 // tickCount() at start to get milliseconds since recording began.
-// hwnd: the root's child under the pointer (mouse; the frame when a window
+// window: the root's child under the pointer (mouse; the frame when a window
 // manager reparents), the focus window (keys).
 class Recorder {
  public:
@@ -68,7 +68,7 @@ class Recorder {
   void handleEvent(const unsigned char* wire);
   void handleKey(int type, unsigned keycode, std::uint32_t time);
   bool takeOwnPress(unsigned keycode);
-  void handleButton(int type, unsigned button, int x, int y, std::uint32_t time);
+  void handleButton(int type, unsigned xButton, int x, int y, std::uint32_t time);
   std::uint32_t windowAt(int x, int y, std::uint32_t time, bool fresh);
   // The focus window for a key at server time `time`.
   std::uint32_t focusAt(std::uint32_t time);
