@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "sway_server.h"
@@ -58,6 +59,11 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) 
   bus_ = "unix:path=" + runtimeDir_ + "/bus";
   systemBus_ = "unix:path=" + runtimeDir_ + "/system-bus";
 
+  // No animations: mutter 43 may hold back the last picture of one until
+  // the screen next changes.
+  const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n";
   const pid_t bus = start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_}, "");
   const pid_t system = start({"dbus-daemon", "--session", "--nofork", "--address=" + systemBus_}, "");
   if (!waitForFile(runtimeDir_ + "/bus", bus) || !waitForFile(runtimeDir_ + "/system-bus", system)) return;
@@ -99,7 +105,7 @@ pid_t GnomeServer::start(const std::vector<std::string>& argv, const std::string
     setenv("XDG_CONFIG_HOME", (runtimeDir_ + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (runtimeDir_ + "/state").c_str(), 1);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
     enter();
     unsetenv("WAYLAND_DISPLAY");
     execChild(parent, argv, "", logName.empty() ? "" : runtimeDir_ + "/" + logName);

@@ -76,7 +76,10 @@ class GnomeDesktop : public Desktop {
     std::lock_guard lock(mutex_);
     return keyDown(vk);
   }
-  bool isNumLockOn() override { return session_->numLock().value_or(false); }
+  bool isNumLockOn() override {
+    std::lock_guard lock(mutex_);
+    return numLockOn();
+  }
 
   void mouseEvent(std::uint32_t flags) override;
   void setCursorPos(int x, int y) override {
@@ -118,13 +121,12 @@ class GnomeDesktop : public Desktop {
   void sendKey(unsigned keycode, bool press);
   void sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
   bool keyDown(std::uint8_t vk) const;
+  bool numLockOn();
   void pressStroke(const KeyStroke& stroke);
   void moveTo(int x, int y);
   void sendButton(unsigned button, bool press);
   void noteInput() { lastInput_ = Clock::now().time_since_epoch().count(); }
-  std::shared_ptr<const Frame> currentPicture() {
-    return screen_->picture(Clock::time_point(Clock::duration(lastInput_.load())), kReportWait);
-  }
+  std::shared_ptr<const Frame> currentPicture();
 
   std::mutex mutex_;
   std::unique_ptr<RemoteSession> session_;
@@ -137,7 +139,13 @@ class GnomeDesktop : public Desktop {
   std::bitset<256> keysHeld_;
   std::bitset<8> buttonsHeld_;
   Point cursor_;
+  // NumLock as our own taps left it, while the session's report of it may
+  // lag behind them.
+  bool numLockByUs_ = false;
+  Clock::time_point numLockTapped_;
   std::atomic<Clock::duration::rep> lastInput_{0};
+  // The cursor-only report after which the pointer was last nudged.
+  std::atomic<Clock::duration::rep> nudgedAfter_{0};
 };
 
 // --- Keyboard ----------------------------------------------------------------
@@ -150,16 +158,23 @@ void GnomeDesktop::sendKey(unsigned keycode, bool press) {
   keysHeld_.set(keycode, press);
 }
 
+// The session reports NumLock once its input thread handled our keys: for
+// a while after our own tap, ours is the truth.
+bool GnomeDesktop::numLockOn() {
+  if (Clock::now() - numLockTapped_ < std::chrono::seconds(1)) return numLockByUs_;
+  return session_->numLock().value_or(false);
+}
+
 // The keypad gets the NumLock state its virtual key needs for this event:
 // GNOME's NumLock is the session's own, toggled by its key.
 void GnomeDesktop::sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need) {
   const unsigned numLockKey = keymap_.keycodeForVk(VK_NUMLOCK);
-  bool flip = false;
-  if (need != NumLockNeed::Any && numLockKey) {
-    const std::optional<bool> on = session_->numLock();
-    flip = on && *on != (need == NumLockNeed::On);
-  }
-  auto tapNumLock = [&] { sendKey(numLockKey, true), sendKey(numLockKey, false); };
+  const bool flip = need != NumLockNeed::Any && numLockKey && numLockOn() != (need == NumLockNeed::On);
+  auto tapNumLock = [&] {
+    const bool on = numLockOn();
+    sendKey(numLockKey, true), sendKey(numLockKey, false);
+    numLockByUs_ = !on, numLockTapped_ = Clock::now();
+  };
   if (flip) tapNumLock();
   sendKey(keycode, press);
   if (flip) tapNumLock();
@@ -176,6 +191,7 @@ void GnomeDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t fl
     if (xkb_keysym_t sym = keymap_.spareSymForVk(vk)) session_->keysym(sym, press), noteInput();
     return;
   }
+  if (vk == VK_NUMLOCK && press) numLockByUs_ = !numLockOn(), numLockTapped_ = Clock::now();
   sendKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
   downOn_[vk] = press ? keycode : 0;
 }
@@ -293,6 +309,23 @@ Point GnomeDesktop::cursorPos() {
 }
 
 // --- Screen ------------------------------------------------------------------
+
+// Mutter 43 records a picture no sooner than a frame period after its last
+// record, a cursor-only one included, and drops the picture it holds back
+// until the screen next changes. After a cursor-only report, the pointer is
+// moved onto the point it is at, once: the compositor paints and records.
+std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
+  std::shared_ptr<const Frame> frame =
+      screen_->picture(Clock::time_point(Clock::duration(lastInput_.load())), kReportWait);
+  const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
+  const auto stamp = cursorOnly.time_since_epoch().count();
+  if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
+  const std::optional<Point> at = screen_->cursor();
+  if (!at) return frame;
+  const Clock::time_point asked = Clock::now();
+  session_->moveTo(at->x, at->y);
+  return screen_->pictureAfter(asked, kReportWait);
+}
 
 ScreenSnapshot GnomeDesktop::snapshot(int left, int top, int width, int height) {
   ScreenSnapshot shot(left, top, width, height);

@@ -220,6 +220,20 @@ std::shared_ptr<const Frame> ScreenStream::picture(Clock::time_point after, std:
   return s.latest;
 }
 
+Clock::time_point ScreenStream::lastCursorOnlyReport() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->latest && impl_->lastReport > impl_->latest->arrived ? impl_->lastReport
+                                                                     : Clock::time_point();
+}
+
+std::shared_ptr<const Frame> ScreenStream::pictureAfter(Clock::time_point after,
+                                                        std::chrono::milliseconds wait) {
+  Impl& s = *impl_;
+  std::unique_lock lock(s.mutex);
+  s.reported.wait_for(lock, wait, [&] { return s.latest->arrived > after || !s.error.empty(); });
+  return s.latest;
+}
+
 std::optional<Point> ScreenStream::cursor() {
   std::lock_guard lock(impl_->mutex);
   return impl_->cursor;

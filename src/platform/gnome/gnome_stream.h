@@ -41,6 +41,11 @@ class ScreenStream {
   // `after` (a picture or a cursor move); when it reports nothing within
   // `wait`, the screen did not change and the latest picture stands.
   std::shared_ptr<const Frame> picture(Clock::time_point after, std::chrono::milliseconds wait);
+  // The latest picture once one arrived after `after`, waiting up to `wait`.
+  std::shared_ptr<const Frame> pictureAfter(Clock::time_point after, std::chrono::milliseconds wait);
+  // When the compositor last reported a cursor move alone after the latest
+  // picture; the epoch when the latest report was a picture.
+  Clock::time_point lastCursorOnlyReport();
   // The cursor in stream coordinates, as last reported; none before that.
   std::optional<Point> cursor();
 
