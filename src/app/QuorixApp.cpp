@@ -19,6 +19,7 @@
 #include "files/whole_file.h"
 #include "platform/backends/desktop_backends.h"
 #include "script/script_file.h"
+#include "text/utf8_sequence.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuorixFrmApp);
 
@@ -84,8 +85,11 @@ bool QuorixFrmApp::OnInit() {
   remote_.listen([this](mv::RemoteCommand command) { onRemoteCommand(command); }, noRemote);
 
   if (commandLine_.run) {
-    // The script's keys go to the application the user was in.
-    frame_->ShowWithoutActivating();
+    // The script's keys go to the application the user was in. A desktop
+    // that shows no program its windows focuses ours when it appears, and
+    // no APPACTIVATE could give the focus back: there the run has no window
+    // (`macrovane --stop` stops it).
+    if (core_->desktop->capabilities().windows) frame_->ShowWithoutActivating();
     // Until the run ends, closing the window counts as a stop.
     exitCode_ = mv::kExitStopped;
     core_->interpreter.setAfterReset([this] {
@@ -116,6 +120,7 @@ void QuorixFrmApp::watchRun() {
 void QuorixFrmApp::endRun() {
   if (!runStarted_) return;
   runStarted_ = false;
+  warnOfSkippedCharacters();
   if (stopSignal_) {
     core_->desktop->releaseHeldInput();
     endingSignal = stopSignal_;
@@ -126,6 +131,19 @@ void QuorixFrmApp::endRun() {
                   : mv::kExitStopped;
   core_->onTurnEnd = nullptr;
   frame_->Destroy();
+}
+
+// One line for the whole run, however often each was met.
+void QuorixFrmApp::warnOfSkippedCharacters() {
+  if (core_->skippedCharacters.empty()) return;
+  std::string listed;
+  for (char32_t ch : core_->skippedCharacters) {
+    if (!listed.empty()) listed += ' ';
+    mv::appendUtf8(ch, listed);
+  }
+  std::fprintf(stderr,
+               "Warning: no key of the keyboard layout types these characters, so they were skipped: %s\n",
+               listed.c_str());
 }
 
 void QuorixFrmApp::printFinalState() {

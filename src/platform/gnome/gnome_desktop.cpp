@@ -122,6 +122,7 @@ class GnomeDesktop : public Desktop {
   void sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
   bool keyDown(std::uint8_t vk) const;
   bool numLockOn();
+  Point pointerNow();
   void pressStroke(const KeyStroke& stroke);
   void moveTo(int x, int y);
   void sendButton(unsigned button, bool press);
@@ -139,6 +140,7 @@ class GnomeDesktop : public Desktop {
   std::bitset<256> keysHeld_;
   std::bitset<8> buttonsHeld_;
   Point cursor_;
+  Clock::time_point lastMotion_;
   // NumLock as our own taps left it, while the session's report of it may
   // lag behind them.
   bool numLockByUs_ = false;
@@ -274,6 +276,7 @@ void GnomeDesktop::moveTo(int x, int y) {
   session_->moveTo(x - place_.x, y - place_.y);
   noteInput();
   cursor_ = {x, y};
+  lastMotion_ = Clock::now();
 }
 
 // button: 1 left, 2 middle, 3 right, as X numbers them.
@@ -299,13 +302,17 @@ void GnomeDesktop::mouseEvent(std::uint32_t flags) {
     if (flags & t.flag) sendButton(t.button, t.press);
 }
 
-// The stream reports the pointer wherever anyone moved it; after our own
-// motion its report is awaited briefly.
+// The stream reports the pointer wherever anyone moved it, but for a
+// report made before our own last motion, ours stands.
+Point GnomeDesktop::pointerNow() {
+  if (auto at = screen_->cursor(lastMotion_)) return {at->x + place_.x, at->y + place_.y};
+  return cursor_;
+}
+
 Point GnomeDesktop::cursorPos() {
   currentPicture();
   std::lock_guard lock(mutex_);
-  if (auto at = screen_->cursor()) return {at->x + place_.x, at->y + place_.y};
-  return cursor_;
+  return pointerNow();
 }
 
 // --- Screen ------------------------------------------------------------------
@@ -320,10 +327,13 @@ std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
   const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
   const auto stamp = cursorOnly.time_since_epoch().count();
   if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
-  const std::optional<Point> at = screen_->cursor();
-  if (!at) return frame;
+  Point at;
+  {
+    std::lock_guard lock(mutex_);
+    at = pointerNow();
+  }
   const Clock::time_point asked = Clock::now();
-  session_->moveTo(at->x, at->y);
+  session_->moveTo(at.x - place_.x, at.y - place_.y);
   return screen_->pictureAfter(asked, kReportWait);
 }
 

@@ -71,8 +71,10 @@ std::string compositorKeymapText(const char* waylandDisplay, int waitMs) {
   wl_display_roundtrip(display);
   wl_display_roundtrip(display);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (s.seat && !(s.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) &&
-         std::chrono::steady_clock::now() < deadline) {
+  // The pointer too: a client that binds its pointer late sees no motion
+  // made before.
+  const std::uint32_t wanted = WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER;
+  while (s.seat && (s.capabilities & wanted) != wanted && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (wl_display_roundtrip(display) < 0) break;
   }

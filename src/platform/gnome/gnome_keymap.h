@@ -9,8 +9,8 @@
 namespace mv::gnome {
 
 // The compositor's keymap text, read through a wl_keyboard of a short
-// connection to `waylandDisplay`, once the seat has a keyboard (waiting up
-// to `waitMs` for it); empty when it has none.
+// connection to `waylandDisplay`, once the seat has a keyboard and a
+// pointer (waiting up to `waitMs` for them); empty without a keyboard.
 std::string compositorKeymapText(const char* waylandDisplay, int waitMs);
 
 // That keymap compiled, or the environment's; null when neither compiles.

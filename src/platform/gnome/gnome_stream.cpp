@@ -43,6 +43,7 @@ struct ScreenStream::Impl {
   std::shared_ptr<Frame> latest, spare;
   Clock::time_point lastReport;
   std::optional<Point> cursor;
+  Clock::time_point cursorReported;
   std::string error;
 
   void onFormat(const spa_pod* param);
@@ -111,11 +112,16 @@ void ScreenStream::Impl::onBuffer(spa_buffer* buffer) {
   auto* meta = static_cast<spa_meta_cursor*>(
       spa_buffer_find_meta_data(buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
   const spa_data* data = buffer->n_datas > 0 ? &buffer->datas[0] : nullptr;
+  const bool picture = data && data->data && data->chunk && data->chunk->size > 0 &&
+                       !(data->chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
   std::lock_guard lock(mutex);
-  if (meta && spa_meta_cursor_is_valid(meta)) cursor = Point{meta->position.x, meta->position.y};
-  if (data && data->data && data->chunk && data->chunk->size > 0 &&
-      !(data->chunk->flags & SPA_CHUNK_FLAG_CORRUPTED))
-    keepPicture(*data);
+  // Mutter 43 sends a stale position with some pictures (where the pointer
+  // was before our last motion): only reports of the cursor alone count.
+  if (meta && spa_meta_cursor_is_valid(meta) && !picture) {
+    cursor = Point{meta->position.x, meta->position.y};
+    cursorReported = Clock::now();
+  }
+  if (picture) keepPicture(*data);
   lastReport = Clock::now();
   reported.notify_all();
 }
@@ -234,8 +240,9 @@ std::shared_ptr<const Frame> ScreenStream::pictureAfter(Clock::time_point after,
   return s.latest;
 }
 
-std::optional<Point> ScreenStream::cursor() {
+std::optional<Point> ScreenStream::cursor(Clock::time_point after) {
   std::lock_guard lock(impl_->mutex);
+  if (impl_->cursorReported <= after) return std::nullopt;
   return impl_->cursor;
 }
 

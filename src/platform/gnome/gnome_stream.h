@@ -46,8 +46,9 @@ class ScreenStream {
   // When the compositor last reported a cursor move alone after the latest
   // picture; the epoch when the latest report was a picture.
   Clock::time_point lastCursorOnlyReport();
-  // The cursor in stream coordinates, as last reported; none before that.
-  std::optional<Point> cursor();
+  // The cursor in stream coordinates, as reported (alone) after `after`;
+  // none when it was not.
+  std::optional<Point> cursor(Clock::time_point after = {});
 
   struct Impl;
 
