@@ -19,6 +19,7 @@
 #include "files/whole_file.h"
 #include "platform/backends/desktop_backends.h"
 #include "script/script_file.h"
+#include "text/utf8_sequence.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuorixFrmApp);
 
@@ -92,11 +93,14 @@ bool QuorixFrmApp::OnInit() {
     });
     // The script's keys go to the application the user was in. Where the
     // desktop gives every new window the focus (as sway does), the run
-    // waits for ours to take it, and gives it back first.
-    const mv::WindowId before = core_->desktop->activeWindow();
+    // waits for ours to take it, and gives it back first. A desktop that
+    // shows no program its windows could not give it back: there the run
+    // has no window (`macrovane --stop` stops it).
+    const mv::Capabilities can = core_->desktop->capabilities();
+    const mv::WindowId before = can.windows ? core_->desktop->activeWindow() : 0;
     giveFocusBack(before);
-    frame_->ShowWithoutActivating();
-    if (before && !core_->desktop->capabilities().showsWithoutFocus)
+    if (can.windows) frame_->ShowWithoutActivating();
+    if (before && !can.showsWithoutFocus)
       focusWait_.StartOnce(kFocusWaitMs);
     else
       startRun();
@@ -149,6 +153,7 @@ void QuorixFrmApp::endRun() {
   if (!runStarted_) return;
   runStarted_ = false;
   runEnded_ = true;
+  warnOfSkippedCharacters();
   if (stopSignal_) {
     core_->desktop->releaseHeldInput();
     endingSignal = stopSignal_;
@@ -159,6 +164,19 @@ void QuorixFrmApp::endRun() {
                   : mv::kExitStopped;
   core_->onTurnEnd = nullptr;
   frame_->Destroy();
+}
+
+// One line for the whole run, however often each was met.
+void QuorixFrmApp::warnOfSkippedCharacters() {
+  if (core_->skippedCharacters.empty()) return;
+  std::string listed;
+  for (char32_t ch : core_->skippedCharacters) {
+    if (!listed.empty()) listed += ' ';
+    mv::appendUtf8(ch, listed);
+  }
+  std::fprintf(stderr,
+               "Warning: no key of the keyboard layout types these characters, so they were skipped: %s\n",
+               listed.c_str());
 }
 
 void QuorixFrmApp::printFinalState() {

@@ -38,8 +38,19 @@ struct AppCore {
     controls.setErrorPlace([this] { return stepPlace(); });
     files.markSaved();
     interpreter.sendKeys().setWindowNotFound([this](const std::string& title) {
+      if (!desktop->capabilities().windows) {
+        // Said once: every APPACTIVATE would find nothing.
+        if (!windowsUnseenTold)
+          controls.warn("{APPACTIVATE " + title +
+                        "} changes nothing: this desktop shows no program its windows");
+        windowsUnseenTold = true;
+        return;
+      }
       controls.warn("{APPACTIVATE " + title + "} found no window titled \"" + title + "\"" +
                     (stepPlace().empty() ? std::string() : " (at " + stepPlace() + ")"));
+    });
+    interpreter.sendKeys().setCharacterSkipped([this](char32_t ch) {
+      if (skippedCharacters.find(ch) == std::u32string::npos) skippedCharacters += ch;
     });
   }
 
@@ -71,6 +82,10 @@ struct AppCore {
   // --batch never wait for a user.
   bool askBeforeLosingWork = true;
   bool mayLoseScript() { return !askBeforeLosingWork || files.saveChangesFirst(); }
+
+  // Characters the desktop could not type, each once, in the order met.
+  std::u32string skippedCharacters;
+  bool windowsUnseenTold = false;
 
   // Runs after every tick and chain continuation (the --run mode watches it).
   std::function<void()> onTurnEnd;

@@ -110,7 +110,10 @@ void CSendKeys::sendModifier(std::uint8_t vk, bool& held) {
 
 // A character that cannot be typed leaves the delays to the next key.
 bool CSendKeys::typeCodePoint(char32_t ch) {
-  if (!desktop_.canTypeCharacter(ch)) return false;
+  if (!desktop_.canTypeCharacter(ch)) {
+    if (characterSkipped_) characterSkipped_(ch);
+    return false;
+  }
   CarryDelay();
   const bool typed = desktop_.typeCharacter(ch);
   if (typed) pump();

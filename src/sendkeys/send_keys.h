@@ -61,6 +61,8 @@ class CSendKeys {
   // Told the title of an {APPACTIVATE title} that found no window; the keys
   // go on to whichever window has the focus.
   void setWindowNotFound(std::function<void(const std::string&)> told) { windowNotFound_ = std::move(told); }
+  // Told each character skipped because the desktop cannot type it.
+  void setCharacterSkipped(std::function<void(char32_t)> told) { characterSkipped_ = std::move(told); }
   // Whether the last SendKeys call ended early because the pump said so.
   bool interrupted() const { return interrupted_; }
 
@@ -117,6 +119,7 @@ class CSendKeys {
   Desktop& desktop_;
   std::function<bool()> messagePump_;
   std::function<void(const std::string&)> windowNotFound_;
+  std::function<void(char32_t)> characterSkipped_;
   bool interrupted_ = false;
   bool pumpKeyMessages = false;
   bool groupOpen = false;

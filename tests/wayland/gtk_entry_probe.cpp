@@ -1,8 +1,10 @@
 // A GTK3 window with one entry: prints the entry's text when Return
-// activates it, and exits. Run under GDK_BACKEND=wayland by the tests.
+// activates it, and exits. Run under GDK_BACKEND=wayland by the tests; with
+// PROBE_READY_FILE set, creates that file once the window is mapped.
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -10,6 +12,12 @@ void onActivate(GtkEntry* entry, gpointer) {
   std::printf("%s\n", gtk_entry_get_text(entry));
   std::fflush(stdout);
   gtk_main_quit();
+}
+
+gboolean onMapped(GtkWidget*, GdkEvent*, gpointer) {
+  if (const char* ready = std::getenv("PROBE_READY_FILE"))
+    if (FILE* f = std::fopen(ready, "w")) std::fclose(f);
+  return FALSE;
 }
 
 }  // namespace
@@ -22,6 +30,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), entry);
   g_signal_connect(entry, "activate", G_CALLBACK(onActivate), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(entry);
   gtk_main();

@@ -1,23 +1,25 @@
 // Choosing the desktop backend: a Wayland session's own compositor first,
 // when it offers what the wlroots backend needs (it reaches every window,
-// XWayland reaches only some); X11 otherwise.
+// XWayland reaches only some) or is GNOME's mutter; X11 otherwise.
 #include "platform/backends/desktop_backends.h"
 
 #include <cstdlib>
 
+#include "platform/gnome/gnome_backend.h"
 #include "platform/wlroots/wlroots_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace mv {
 
 const std::vector<std::string>& desktopNames() {
-  static const std::vector<std::string> names = {"x11", "wlroots"};
+  static const std::vector<std::string> names = {"x11", "wlroots", "gnome"};
   return names;
 }
 
 std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::string& whyNot) {
   if (forced == "x11") return prepareX11Backend(whyNot);
   if (forced == "wlroots") return prepareWlrootsBackend(whyNot);
+  if (forced == "gnome") return prepareGnomeBackend(whyNot);
   if (!forced.empty()) {
     whyNot = "unknown desktop \"" + forced + "\"";
     return nullptr;
@@ -26,6 +28,9 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
   if (!wayland || !*wayland) return prepareX11Backend(whyNot);
   std::string waylandWhyNot;
   if (auto backend = prepareWlrootsBackend(waylandWhyNot)) return backend;
+  if (gnomeDesktopOffered()) {
+    if (auto backend = prepareGnomeBackend(waylandWhyNot)) return backend;
+  }
   const char* x = std::getenv("DISPLAY");
   if (x && *x) return prepareX11Backend(whyNot);
   whyNot = waylandWhyNot;
