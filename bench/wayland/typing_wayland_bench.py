@@ -4,15 +4,16 @@
 entry on a private headless sway, beside `wtype` typing the same text in the
 same run, alternating, under the us and de layouts. Each run is timed as a
 whole process: macrovane from its start to the entry receiving its Return,
-wtype from its start to its end (its own Return reaches GTK's key bindings
-through a keymap of its making, which they do not read, so an Enter of the
-seat's layout follows it, untimed). The entry's text is compared with the
-text: wrong, missing or extra characters are counted. Prints medians and
+wtype from its start to its end (its Return, through a keymap of its own
+making, does not reach GTK's key bindings, so the entry is asked for its
+text afterwards, untimed). The entry's text is compared with the text:
+wrong, missing or extra characters are counted. Prints medians and
 macrovane's speed ratio.
 
 usage: typing_wayland_bench.py [build folder] [runs] [characters]   (default build, 3, 2000)"""
 
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -31,9 +32,9 @@ ASCII = set(chr(c) for c in range(33, 127)) | {" "}
 LAYOUTS = {"us": (ASCII, "éü€"), "de": (ASCII - {"^", "`"}, "äöüßÄÖÜ€")}
 
 
-def type_once(server, probe, env, command, enter=None):
-    """(whole-process seconds, text the entry received); `enter` runs after
-    the timed commands to end the entry's line."""
+def type_once(server, probe, env, command, ask=False):
+    """(whole-process seconds, text the entry received); `ask`: the entry
+    prints its text when told to, not on the command's Return."""
     out = tempfile.TemporaryFile()
     entry = subprocess.Popen([probe], env=server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1"), stdout=out,
                              stderr=subprocess.DEVNULL)
@@ -46,12 +47,12 @@ def type_once(server, probe, env, command, enter=None):
             proc = subprocess.run(c, env=env, capture_output=True, timeout=300)
             if proc.returncode != 0:
                 raise RuntimeError("%s exited with %d: %s" % (c[0], proc.returncode, proc.stderr[-500:]))
-        if enter:
+        if ask:
             wall = time.monotonic() - start
-            time.sleep(0.5)
-            subprocess.run(enter, env=env, check=True, timeout=60)
+            time.sleep(0.5)  # what the compositor still holds reaches the entry
+            entry.send_signal(signal.SIGUSR1)
         entry.wait(timeout=60)
-        if not enter:
+        if not ask:
             wall = time.monotonic() - start
         out.seek(0)
         return wall, out.read().decode("utf-8", "replace").rstrip("\n")
@@ -77,10 +78,9 @@ def bench_layout(build, layout, runs, length, tmp):
         env = server.env(XKB_DEFAULT_LAYOUT=layout, NO_AT_BRIDGE="1")
         commands = {"macrovane": [[os.path.join(build, "macrovane"), "--run", script, "--batch"]],
                     "wtype": [["wtype", "--", text]]}
-        enter = {"wtype": [os.path.join(build, "tests", "wayland", "wl_input"), "keys", "{ENTER}"]}
         for _ in range(runs):
             for name, command in commands.items():
-                wall, received = type_once(server, probe, env, command, enter.get(name))
+                wall, received = type_once(server, probe, env, command, ask=name == "wtype")
                 results[name].append((len(text) / wall, wall, wrong_characters(text, received)))
     finally:
         server.close()

@@ -123,8 +123,9 @@ TEST_F(GnomeMouseScreenTest, TheCursorEndsOnTheScreensEdgeAndHeldButtonsAreRelea
   const Point c = findColour(*desktop_, kClientColourRef).centre();
   desktop_->setCursorPos(c.x, c.y);
   desktop_->mouseButton(MouseButton::Left, true);
-  EXPECT_TRUE(
-      desktop_->injectedInput().claim({InjectedKind::Button, 1, true, c.x, c.y}, desktop_->tickCount()));
+  EXPECT_TRUE(desktop_->injectedInput().claim(
+      {InjectedKind::Button, static_cast<unsigned>(MouseButton::Left), true, c.x, c.y},
+      desktop_->tickCount()));
   EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.buttonsDown.size() == 1; }));
   desktop_->releaseHeldInput();
   EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.buttonsDown.empty(); }));

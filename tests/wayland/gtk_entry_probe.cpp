@@ -1,7 +1,10 @@
 // A GTK3 window with one entry: prints the entry's text when Return
-// activates it, and exits. Run under GDK_BACKEND=wayland by the tests; with
-// PROBE_READY_FILE set, creates that file once the window is mapped.
+// activates it or SIGUSR1 arrives, and exits. Run under GDK_BACKEND=wayland
+// by the tests; with PROBE_READY_FILE set, creates that file once the window
+// is mapped.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,11 @@ void onActivate(GtkEntry* entry, gpointer) {
   std::printf("%s\n", gtk_entry_get_text(entry));
   std::fflush(stdout);
   gtk_main_quit();
+}
+
+gboolean onSignal(gpointer entry) {
+  onActivate(GTK_ENTRY(entry), nullptr);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean onMapped(GtkWidget*, GdkEvent*, gpointer) {
@@ -31,6 +39,7 @@ int main(int argc, char** argv) {
   g_signal_connect(entry, "activate", G_CALLBACK(onActivate), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(onMapped), nullptr);
+  g_unix_signal_add(SIGUSR1, onSignal, entry);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(entry);
   gtk_main();

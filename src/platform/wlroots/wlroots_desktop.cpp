@@ -229,7 +229,11 @@ class WlrootsDesktop : public Desktop {
   // No global input reaches a Wayland client: no recording, no stop key
   // outside our own window, no key state but ours.
   Capabilities capabilities() override {
-    return {.record = false, .stopKey = false, .keyState = false, .showsWithoutFocus = false};
+    return {.record = false,
+            .stopKey = false,
+            .cursor = c_.layerShell != nullptr,  // else only where we put it
+            .keyState = false,
+            .showsWithoutFocus = false};
   }
   Refusal startRecordHook(RecordCallback) override {
     return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
@@ -255,6 +259,16 @@ class WlrootsDesktop : public Desktop {
   void flush();
   void flushSoon();
   void flushLater();
+  void sendPending() {
+    if (flushPending_) flush();
+  }
+  // Every wait for the compositor sends what is queued first: libwayland's
+  // own flush leaves it queued when the socket is full, and would wait for
+  // an answer to a question never sent.
+  void roundtrip() {
+    flush();
+    wl_display_roundtrip(c_.display);
+  }
 
   struct Disconnect {
     void operator()(Connection* c) const {
@@ -289,6 +303,7 @@ class WlrootsDesktop : public Desktop {
   // sends what a burst left queued. All under mutex_.
   std::condition_variable flushWanted_;
   bool flushPending_ = false;
+  int unflushed_ = 0;  // key calls queued since the last flush
   bool stopFlusher_ = false;
   std::chrono::steady_clock::time_point lastFlush_;
   std::thread flusher_;
@@ -307,7 +322,7 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_conte
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c_.keyboardManager, c_.seat);
   pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c_.pointerManager, c_.seat);
   uploadKeymap();
-  wl_display_roundtrip(c_.display);
+  roundtrip();
   flusher_ = std::thread([this] { flushLater(); });
 }
 
@@ -322,7 +337,7 @@ WlrootsDesktop::~WlrootsDesktop() {
   releaseHeldInput();
   zwp_virtual_keyboard_v1_destroy(keyboard_);
   zwlr_virtual_pointer_v1_destroy(pointer_);
-  wl_display_roundtrip(c_.display);
+  roundtrip();
   xkb_state_unref(state_);
   xkb_context_unref(context_);
 }
@@ -335,6 +350,7 @@ WlrootsDesktop::~WlrootsDesktop() {
 void WlrootsDesktop::flush() {
   lastFlush_ = std::chrono::steady_clock::now();
   flushPending_ = false;
+  unflushed_ = 0;
   while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
     pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
     if (poll(&writable, 1, 1000) <= 0) return;
@@ -345,10 +361,13 @@ void WlrootsDesktop::flush() {
 // write. Sent one by one, every key would be a write of its own, and a
 // client busy for a moment (a long line of text to lay out) would find its
 // socket full within a few hundred keys, when the compositor drops it.
+// A batch stays well inside libwayland's 4 KiB queue, which ends the
+// connection when it overflows.
 constexpr auto kKeyBatch = std::chrono::milliseconds(4);
+constexpr int kMaxBatch = 8;
 
 void WlrootsDesktop::flushSoon() {
-  if (std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch) return flush();
+  if (++unflushed_ >= kMaxBatch || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch) return flush();
   flushPending_ = true;
   flushWanted_.notify_one();
 }
@@ -530,7 +549,7 @@ bool WlrootsDesktop::canTypeCharacter(char32_t ch) {
 
 void WlrootsDesktop::syncInput() {
   std::lock_guard lock(mutex_);
-  wl_display_roundtrip(c_.display);
+  roundtrip();
 }
 
 bool WlrootsDesktop::isKeyDown(std::uint8_t vk) {
@@ -575,13 +594,13 @@ void WlrootsDesktop::sendButton(MouseButton button, bool press) {
 void WlrootsDesktop::mouseButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
   sendButton(button, press);
-  wl_display_roundtrip(c_.display);
+  roundtrip();
 }
 
 void WlrootsDesktop::setCursorPos(int x, int y) {
   std::lock_guard lock(mutex_);
   moveTo(x, y);
-  wl_display_roundtrip(c_.display);
+  roundtrip();
 }
 
 // Read where the compositor offers layer surfaces; else where we put it.
@@ -589,9 +608,10 @@ void WlrootsDesktop::setCursorPos(int x, int y) {
 // give it back only on motion: the pointer moves onto the point it is at.
 Point WlrootsDesktop::cursorPos() {
   std::lock_guard lock(mutex_);
+  sendPending();
   if (auto read = cursorReader_.read()) {
     moveTo(read->x, read->y);
-    wl_display_roundtrip(c_.display);
+    roundtrip();
   }
   return cursor_;
 }
@@ -612,46 +632,53 @@ int WlrootsDesktop::screenHeight() {
 
 COLORREF WlrootsDesktop::getPixel(int x, int y) {
   std::lock_guard lock(mutex_);
+  sendPending();
   return screen_.pixel(x, y);
 }
 
 ScreenSnapshot WlrootsDesktop::snapshot(int left, int top, int width, int height) {
   std::lock_guard lock(mutex_);
+  sendPending();
   return screen_.snapshot(left, top, width, height);
 }
 
 std::vector<WindowId> WlrootsDesktop::topLevelWindows() {
   std::lock_guard lock(mutex_);
+  sendPending();
   auto ids = windows_.ids();
   return std::vector<WindowId>(ids.begin(), ids.end());
 }
 
 std::string WlrootsDesktop::windowTitle(WindowId w) {
   std::lock_guard lock(mutex_);
+  sendPending();
   return windows_.title(w);
 }
 
 std::string WlrootsDesktop::windowClass(WindowId w) {
   std::lock_guard lock(mutex_);
+  sendPending();
   return windows_.appId(w);
 }
 
 // Waits for the compositor to report the focus without holding the lock.
 bool WlrootsDesktop::activateWindow(WindowId w) {
   Lock lock(mutex_);
+  sendPending();
   if (!windows_.requestActivation(w)) return false;
   const std::uint32_t start = steadyMs();
   while (!windows_.isActive(w) && windows_.exists(w) && steadyMs() - start < kActivationWaitMs) {
     lock.unlock();
     sleep(5);
     lock.lock();
-    wl_display_roundtrip(c_.display);
+    roundtrip();
   }
   return windows_.exists(w);
 }
 
 WindowId WlrootsDesktop::activeWindow() {
   std::lock_guard lock(mutex_);
+  sendPending();
   return windows_.active();
 }
 
@@ -692,7 +719,7 @@ void WlrootsDesktop::injectEvent(const InputEvent& event) {
       break;
     }
   }
-  wl_display_roundtrip(c_.display);
+  roundtrip();
 }
 
 void WlrootsDesktop::releaseHeldInput() {
@@ -703,7 +730,7 @@ void WlrootsDesktop::releaseHeldInput() {
     if (buttonsHeld_.test(static_cast<std::size_t>(button))) sendButton(button, false);
   spareOfVk_.fill(0);
   downOn_.fill(0);
-  wl_display_roundtrip(c_.display);
+  roundtrip();
 }
 
 }  // namespace
