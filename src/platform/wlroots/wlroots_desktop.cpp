@@ -303,7 +303,7 @@ class WlrootsDesktop : public Desktop {
   // sends what a burst left queued. All under mutex_.
   std::condition_variable flushWanted_;
   bool flushPending_ = false;
-  int unflushed_ = 0;  // key calls queued since the last flush
+  std::size_t unflushed_ = 0;  // bytes of key requests queued since the last flush
   bool stopFlusher_ = false;
   std::chrono::steady_clock::time_point lastFlush_;
   std::thread flusher_;
@@ -362,12 +362,15 @@ void WlrootsDesktop::flush() {
 // client busy for a moment (a long line of text to lay out) would find its
 // socket full within a few hundred keys, when the compositor drops it.
 // A batch stays well inside libwayland's 4 KiB queue, which ends the
-// connection when it overflows.
-constexpr auto kKeyBatch = std::chrono::milliseconds(4);
-constexpr int kMaxBatch = 8;
+// connection when it overflows; a key request and the modifiers after it
+// take at most 48 bytes.
+constexpr auto kKeyBatch = std::chrono::milliseconds(10);
+constexpr std::size_t kMaxBatchBytes = 2048;
+constexpr std::size_t kKeyBytes = 48;
 
 void WlrootsDesktop::flushSoon() {
-  if (++unflushed_ >= kMaxBatch || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch) return flush();
+  if (unflushed_ >= kMaxBatchBytes || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch)
+    return flush();
   flushPending_ = true;
   flushWanted_.notify_one();
 }
@@ -415,6 +418,7 @@ void WlrootsDesktop::sendKey(unsigned keycode, bool press) {
   sendModifiers();
   injected_.note({InjectedKind::Key, keycode - 8, press, 0, 0}, steadyMs());
   keysHeld_.set(keycode, press);
+  unflushed_ += kKeyBytes;
 }
 
 void WlrootsDesktop::setLockedMods(xkb_mod_mask_t locked) {
