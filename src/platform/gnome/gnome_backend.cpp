@@ -6,7 +6,7 @@
 
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/gnome/gnome_session.h"
-#include "platform/wlroots/wlroots_display_loss.h"
+#include "platform/wayland/display_loss.h"
 
 namespace mv {
 

@@ -18,15 +18,15 @@
 #include "platform/gnome/gnome_keymap.h"
 #include "platform/gnome/gnome_session.h"
 #include "platform/gnome/gnome_stream.h"
-#include "platform/wlroots/wlroots_keymap.h"
+#include "platform/wayland/xkb_keymap.h"
 
 namespace mv {
 
 namespace {
 
 using namespace gnome;
-using wlroots::Keymap;
-using wlroots::NumLockNeed;
+using wayland::Keymap;
+using wayland::NumLockNeed;
 
 std::uint32_t steadyMs() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -253,7 +253,7 @@ bool GnomeDesktop::typeCharacter(char32_t ch) {
     pressStroke(*stroke);
     return true;
   }
-  const xkb_keysym_t sym = wlroots::codepointToKeysym(ch);
+  const xkb_keysym_t sym = wayland::codepointToKeysym(ch);
   if (sym == XKB_KEY_NoSymbol || !layoutSyms_.count(sym)) return false;
   session_->keysym(sym, true);
   session_->keysym(sym, false);
@@ -262,7 +262,7 @@ bool GnomeDesktop::typeCharacter(char32_t ch) {
 }
 
 bool GnomeDesktop::canTypeCharacter(char32_t ch) {
-  const xkb_keysym_t sym = wlroots::codepointToKeysym(ch);
+  const xkb_keysym_t sym = wayland::codepointToKeysym(ch);
   if (sym == XKB_KEY_NoSymbol) return false;
   std::lock_guard lock(mutex_);
   return keymap_.strokeFor(strokeCharacter(ch)).has_value() || layoutSyms_.count(sym);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/wayland/display_loss.h"
 #include "platform/wlroots/wlroots_desktop.h"
-#include "platform/wlroots/wlroots_display_loss.h"
 
 namespace mv {
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/wayland/xkb_keymap.h"
 #include "platform/wlroots/wlroots_connection.h"
 #include "platform/wlroots/wlroots_cursor.h"
-#include "platform/wlroots/wlroots_keymap.h"
 #include "platform/wlroots/wlroots_screen.h"
 #include "platform/wlroots/wlroots_windows.h"
 #include "virtual-keyboard-unstable-v1-client.h"
@@ -39,6 +39,7 @@ namespace mv {
 namespace {
 
 using namespace wlroots;
+using namespace wayland;
 using Lock = std::unique_lock<std::mutex>;
 
 std::uint32_t steadyMs() {

@@ -1,5 +1,6 @@
-// What the process does when the Wayland compositor goes away: one clear
-// line and a quick exit, instead of the toolkit's silent exit.
+// What the process does when the Wayland compositor goes away, on every
+// Wayland backend: one clear line and a quick exit, instead of the
+// toolkit's silent exit.
 #pragma once
 
 #include <functional>

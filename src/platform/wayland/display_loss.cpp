@@ -1,6 +1,6 @@
 // A GLib log writer for the toolkit's words on a lost compositor, and a
 // thread that watches a connection of its own for the compositor's end.
-#include "platform/wlroots/wlroots_display_loss.h"
+#include "platform/wayland/display_loss.h"
 
 #include <glib.h>
 #include <poll.h>

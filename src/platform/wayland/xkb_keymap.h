@@ -2,6 +2,7 @@
 // server's: a virtual key for every keycode, the keycode of every virtual
 // key, the key word that types a character, and the keycodes with no
 // symbol (spares that an extended copy of the keymap binds to characters).
+// Every Wayland backend reads its compositor's keymap through it.
 #pragma once
 
 #include <xkbcommon/xkbcommon.h>
@@ -16,7 +17,7 @@
 
 #include "platform/virtual_keys.h"
 
-namespace mv::wlroots {
+namespace mv::wayland {
 
 // What a key press needs of NumLock to give the virtual key's symbol.
 enum class NumLockNeed : std::uint8_t { Any, On, Off };
@@ -73,4 +74,4 @@ class Keymap {
   std::vector<unsigned> spare_;
 };
 
-}  // namespace mv::wlroots
+}  // namespace mv::wayland

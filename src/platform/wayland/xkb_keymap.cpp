@@ -1,7 +1,7 @@
 // Builds the keymap with xkbcommon: levels become key-word modifier bits
 // through the masks that select them, keycodes get virtual keys by their
 // symbols or positions, as on X11.
-#include "platform/wlroots/wlroots_keymap.h"
+#include "platform/wayland/xkb_keymap.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -13,7 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/virtual_keys.h"
 
-namespace mv::wlroots {
+namespace mv::wayland {
 
 namespace {
 
@@ -205,4 +205,4 @@ std::string Keymap::extendedText(const std::map<unsigned, xkb_keysym_t>& binding
   return text;
 }
 
-}  // namespace mv::wlroots
+}  // namespace mv::wayland
