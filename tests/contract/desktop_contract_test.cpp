@@ -6,6 +6,7 @@
 
 #include "desktop_world.h"
 #include "sendkeys/send_keys.h"
+#include "text/utf8_sequence.h"
 
 namespace mv::testing {
 namespace {
@@ -35,25 +36,40 @@ TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
     CSendKeys keys(desktop());
     ASSERT_TRUE(keys.SendKeys(c.keys, false));
     desktop().syncInput();
-    EXPECT_EQ(world_->typedText(c.text.size()), c.text) << c.keys;
+    // A character no key of the layout types, where none can be made to
+    // (GNOME takes no keymap), is skipped.
+    std::string text;
+    for (std::size_t i = 0; i < c.text.size();) {
+      char32_t ch = 0;
+      const int n = decodeUtf8Sequence(reinterpret_cast<const unsigned char*>(c.text.c_str() + i), ch);
+      if (n == 0) {
+        text += c.text[i++];
+        continue;
+      }
+      if (desktop().canTypeCharacter(ch)) appendUtf8(ch, text);
+      i += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(world_->typedText(text.size()), text) << c.keys;
   }
 }
 
 TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {
-  world_->openFocusedClient(50, 60, 300, 200);
+  const Point o = world_->openFocusedClient(50, 60, 300, 200);
   struct Click {
     MouseButton button;
     Point at;
   };
+  // Places in the client, from its corner.
   const Click clicks[] = {
-      {MouseButton::Left, {100, 100}}, {MouseButton::Right, {200, 150}}, {MouseButton::Middle, {51, 61}}};
+      {MouseButton::Left, {50, 40}}, {MouseButton::Right, {150, 90}}, {MouseButton::Middle, {1, 1}}};
   std::vector<ClientButton> expected;
   for (const Click& c : clicks) {
-    desktop().setCursorPos(c.at.x, c.at.y);
+    const Point at{o.x + c.at.x, o.y + c.at.y};
+    desktop().setCursorPos(at.x, at.y);
     desktop().mouseButton(c.button, true);
     desktop().mouseButton(c.button, false);
-    expected.push_back({c.button, true, c.at});
-    expected.push_back({c.button, false, c.at});
+    expected.push_back({c.button, true, at});
+    expected.push_back({c.button, false, at});
   }
   EXPECT_EQ(world_->buttons(expected.size()), expected);
   EXPECT_FALSE(world_->anyButtonDown());
@@ -73,12 +89,13 @@ TEST_P(DesktopContract, TheCursorMovesAndStopsAtTheScreensEdges) {
 TEST_P(DesktopContract, PaintedPixelsReadBackAndPointsOffTheScreenAreInvalid) {
   const COLORREF colours[] = {makeRgb(255, 0, 0), makeRgb(0, 255, 0), makeRgb(1, 2, 3),
                               makeRgb(255, 255, 255)};
-  for (int i = 0; i < 4; ++i) world_->paint(100 + 60 * i, 200, 50, 40, colours[i]);
+  // Each read at once: a desktop that places windows itself may stack them.
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(desktop().getPixel(100 + 60 * i + 25, 220), colours[i]) << i;
-    const ScreenSnapshot s = desktop().snapshot(100 + 60 * i, 200, 50, 40);
-    EXPECT_EQ(s.at(100 + 60 * i, 200), colours[i]);
-    EXPECT_EQ(s.at(100 + 60 * i + 49, 239), colours[i]);
+    const Point o = world_->paint(100 + 60 * i, 200, 50, 40, colours[i]);
+    EXPECT_EQ(desktop().getPixel(o.x + 25, o.y + 20), colours[i]) << i;
+    const ScreenSnapshot s = desktop().snapshot(o.x, o.y, 50, 40);
+    EXPECT_EQ(s.at(o.x, o.y), colours[i]);
+    EXPECT_EQ(s.at(o.x + 49, o.y + 39), colours[i]);
   }
   const int w = world_->screenWidth(), h = world_->screenHeight();
   for (Point off : {Point{-1, 0}, Point{0, -1}, Point{w, 0}, Point{0, h}})
@@ -90,6 +107,14 @@ TEST_P(DesktopContract, PaintedPixelsReadBackAndPointsOffTheScreenAreInvalid) {
 }
 
 TEST_P(DesktopContract, WindowsAreFoundActivatedAndMayVanishAtAnyTime) {
+  if (!desktop().capabilities().windows) {
+    // Nothing is listed, and nothing answers as if it were.
+    EXPECT_TRUE(desktop().topLevelWindows().empty());
+    EXPECT_EQ(desktop().activeWindow(), 0u);
+    EXPECT_FALSE(desktop().activateWindow(1));
+    EXPECT_EQ(desktop().windowTitle(1), "");
+    return;
+  }
   const WindowId first = world_->openWindow("contract first", "ContractA");
   const WindowId second = world_->openWindow("contract second", "ContractB");
   const std::vector<WindowId> all = desktop().topLevelWindows();
@@ -109,10 +134,10 @@ TEST_P(DesktopContract, WindowsAreFoundActivatedAndMayVanishAtAnyTime) {
 }
 
 TEST_P(DesktopContract, EverythingHeldIsReleased) {
-  world_->openFocusedClient(100, 100, 300, 200);
+  const Point o = world_->openFocusedClient(100, 100, 300, 200);
   desktop().keyEvent(VK_SHIFT, desktop().mapVirtualKey(VK_SHIFT), 0);
   desktop().keyEvent('A', desktop().mapVirtualKey('A'), 0);
-  desktop().setCursorPos(150, 150);
+  desktop().setCursorPos(o.x + 50, o.y + 50);
   desktop().mouseButton(MouseButton::Left, true);
   desktop().syncInput();
   EXPECT_TRUE(desktop().isKeyDown(VK_SHIFT));

@@ -24,13 +24,17 @@ class DesktopWorld {
   virtual Desktop& desktop() = 0;
   virtual int screenWidth() const = 0;
   virtual int screenHeight() const = 0;
-  // A client window at (x, y) that has the keyboard focus from now on.
-  virtual void openFocusedClient(int x, int y, int width, int height) = 0;
+  // A client window at (x, y) that has the keyboard focus from now on; its
+  // top left corner on the screen, which a desktop that places windows
+  // itself (GNOME) chooses.
+  virtual Point openFocusedClient(int x, int y, int width, int height) = 0;
   // What reached that client, once at least `bytes` bytes or `count` buttons did.
   virtual std::string typedText(std::size_t bytes) = 0;
   virtual std::vector<ClientButton> buttons(std::size_t count) = 0;
-  // Makes the screen show `colour` on the rectangle (a client window of that colour).
-  virtual void paint(int x, int y, int width, int height, COLORREF colour) = 0;
+  // Makes the screen show `colour` on the rectangle (a client window of that
+  // colour); its top left corner, as openFocusedClient.
+  virtual Point paint(int x, int y, int width, int height, COLORREF colour) = 0;
+  // Where the desktop lists windows (capabilities().windows).
   virtual WindowId openWindow(const std::string& title, const std::string& windowClass) = 0;
   virtual void closeWindow(WindowId window) = 0;
   // Whether any mouse button is down, as another client would see it.

@@ -29,7 +29,10 @@ class SimWorld : public DesktopWorld {
   Desktop& desktop() override { return desktop_; }
   int screenWidth() const override { return kWidth; }
   int screenHeight() const override { return kHeight; }
-  void openFocusedClient(int, int, int, int) override { desktop_.clearLog(); }
+  Point openFocusedClient(int x, int y, int, int) override {
+    desktop_.clearLog();
+    return {x, y};
+  }
 
   std::string typedText(std::size_t) override {
     std::string text;
@@ -55,8 +58,9 @@ class SimWorld : public DesktopWorld {
     return seen;
   }
 
-  void paint(int x, int y, int width, int height, COLORREF colour) override {
+  Point paint(int x, int y, int width, int height, COLORREF colour) override {
     desktop_.paint(x, y, width, height, colour);
+    return {x, y};
   }
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {
     return desktop_.addWindow(title, windowClass);

@@ -51,10 +51,11 @@ class WlrootsWorld : public DesktopWorld {
   int screenWidth() const override { return 1024; }
   int screenHeight() const override { return 768; }
 
-  void openFocusedClient(int x, int y, int width, int height) override {
+  Point openFocusedClient(int x, int y, int width, int height) override {
     client_ = placedClient("focused", x, y, width, height, 0x204060);
     origin_ = {x, y};
     client_->waitFor([](const ClientState& s) { return s.focused; });
+    return origin_;
   }
   std::string typedText(std::size_t bytes) override {
     client_->waitFor([bytes](const ClientState& s) { return s.text.size() >= bytes; });
@@ -68,8 +69,9 @@ class WlrootsWorld : public DesktopWorld {
     return seen;
   }
 
-  void paint(int x, int y, int width, int height, COLORREF colour) override {
+  Point paint(int x, int y, int width, int height, COLORREF colour) override {
     painted_.push_back(placedClient("paint", x, y, width, height, rgbOf(colour)));
+    return {x, y};
   }
 
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {

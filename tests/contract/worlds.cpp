@@ -6,13 +6,15 @@ namespace mv::testing {
 std::unique_ptr<DesktopWorld> makeSimWorld();
 std::unique_ptr<DesktopWorld> makeX11World();
 std::unique_ptr<DesktopWorld> makeWlrootsWorld();
+std::unique_ptr<DesktopWorld> makeGnomeWorld();
 
-std::vector<std::string> worldNames() { return {"sim", "x11", "wlroots"}; }
+std::vector<std::string> worldNames() { return {"sim", "x11", "wlroots", "gnome"}; }
 
 std::unique_ptr<DesktopWorld> makeWorld(const std::string& name) {
   if (name == "sim") return makeSimWorld();
   if (name == "x11") return makeX11World();
   if (name == "wlroots") return makeWlrootsWorld();
+  if (name == "gnome") return makeGnomeWorld();
   return nullptr;
 }
 

@@ -47,12 +47,13 @@ class X11World : public DesktopWorld {
   int screenWidth() const override { return 1024; }
   int screenHeight() const override { return 768; }
 
-  void openFocusedClient(int x, int y, int width, int height) override {
+  Point openFocusedClient(int x, int y, int width, int height) override {
     client_ = std::make_unique<XClient>(sharedServer().displayName(),
                                         XClientOptions{.x = x, .y = y, .width = width, .height = height});
     client_->waitMapped();
     desktop_->activateWindow(client_->id());
     client_->waitForFocus();
+    return {x, y};
   }
   std::string typedText(std::size_t bytes) override { return client_->waitForText(bytes); }
   std::vector<ClientButton> buttons(std::size_t count) override {
@@ -66,13 +67,14 @@ class X11World : public DesktopWorld {
     return seen;
   }
 
-  void paint(int x, int y, int width, int height, COLORREF colour) override {
+  Point paint(int x, int y, int width, int height, COLORREF colour) override {
     auto painted = std::make_unique<XClient>(
         sharedServer().displayName(),
         XClientOptions{.title = "paint", .x = x, .y = y, .width = width, .height = height});
     painted->waitMapped();
     painted->fill(0, 0, width, height, rawPixel(colour));
     painted_.push_back(std::move(painted));
+    return {x, y};
   }
 
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {

@@ -1,0 +1,130 @@
+// A headless GNOME as a world: one mutter (with its buses and PipeWire) and
+// one desktop shared by the suite, as a program has one session for its
+// life, and Wayland client windows that mutter places itself, found on the
+// screen by their colour.
+#include <chrono>
+#include <thread>
+
+#include "desktop_world.h"
+#include "gnome_server.h"
+#include "platform/gnome/gnome_desktop.h"
+#include "test_client.h"
+
+namespace mv::testing {
+
+namespace {
+
+GnomeServer& sharedGnome() {
+  static GnomeServer server("us");
+  return server;
+}
+
+Desktop* sharedDesktop() {
+  static std::unique_ptr<Desktop> desktop = [] {
+    sharedGnome().enter();
+    std::string whyNot;
+    return openGnomeDesktop(nullptr, whyNot);
+  }();
+  return desktop.get();
+}
+
+std::uint32_t rgbOf(COLORREF c) {
+  return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
+         static_cast<std::uint32_t>(blueOf(c));
+}
+
+class GnomeWorld : public DesktopWorld {
+ public:
+  GnomeWorld() : desktop_(sharedDesktop()) {}
+  ~GnomeWorld() override {
+    if (desktop_) desktop_->releaseHeldInput();
+  }
+  bool ok() const { return desktop_ != nullptr; }
+
+  Desktop& desktop() override { return *desktop_; }
+  int screenWidth() const override { return 1280; }
+  int screenHeight() const override { return 720; }
+
+  Point openFocusedClient(int, int, int, int) override {
+    client_ = shownClient("focused", makeRgb(0x20, 0x40, 0x60));
+    client_->waitFor([](const ClientState& s) { return s.focused; });
+    return origin_ = clientCorner(makeRgb(0x20, 0x40, 0x60));
+  }
+  std::string typedText(std::size_t bytes) override {
+    client_->waitFor([bytes](const ClientState& s) { return s.text.size() >= bytes; });
+    return client_->state().text;
+  }
+  std::vector<ClientButton> buttons(std::size_t count) override {
+    client_->waitFor([count](const ClientState& s) { return s.buttons.size() >= count; });
+    std::vector<ClientButton> seen;
+    for (const ButtonSeen& b : client_->state().buttons)
+      seen.push_back({evdevToButton(b.button), b.press, {origin_.x + b.x, origin_.y + b.y}});
+    return seen;
+  }
+
+  Point paint(int, int, int, int, COLORREF colour) override {
+    painted_.push_back(shownClient("paint", colour));
+    return clientCorner(colour);
+  }
+
+  // GNOME lists no windows: the suite does not ask for them.
+  WindowId openWindow(const std::string&, const std::string&) override { return 0; }
+  void closeWindow(WindowId) override {}
+
+  bool anyButtonDown() override {
+    if (!client_) return false;
+    client_->sync();
+    return !client_->state().buttonsDown.empty();
+  }
+
+ private:
+  static MouseButton evdevToButton(std::uint32_t code) {
+    constexpr std::uint32_t kRight = 0x111, kMiddle = 0x112;
+    return code == kMiddle ? MouseButton::Middle : code == kRight ? MouseButton::Right : MouseButton::Left;
+  }
+
+  std::unique_ptr<TestClient> shownClient(const std::string& role, COLORREF colour) {
+    auto client =
+        std::make_unique<TestClient>(sharedGnome().runtimeDir() + "/" + sharedGnome().waylandDisplay(), role,
+                                     "mv.contract." + role, rgbOf(colour));
+    client->waitFor([](const ClientState& s) { return s.mapped; });
+    return client;
+  }
+
+  // The top left corner of the area of the screen in `colour`, once it shows
+  // and stays: mutter moves a new window once after placing it.
+  Point clientCorner(COLORREF colour) {
+    Point last{-1, -1};
+    int same = 0;
+    for (int attempt = 0; attempt < 300 && same < 5; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const Point seen = cornerOf(colour);
+      same = seen == last && seen.x >= 0 ? same + 1 : 0;
+      last = seen;
+    }
+    return last;
+  }
+  Point cornerOf(COLORREF colour) {
+    const ScreenSnapshot shot = desktop_->snapshot(0, 0, screenWidth(), screenHeight());
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (shot.at(x, y) == colour) return {x, y};
+    return {-1, -1};
+  }
+
+  Desktop* desktop_;
+  std::unique_ptr<TestClient> client_;
+  Point origin_;
+  std::vector<std::unique_ptr<TestClient>> painted_;
+};
+
+}  // namespace
+
+std::unique_ptr<DesktopWorld> makeGnomeWorld() {
+  if (!sharedGnome().ok()) return nullptr;
+  auto world = std::make_unique<GnomeWorld>();
+  if (!world->ok()) return nullptr;
+  return world;
+}
+
+}  // namespace mv::testing
