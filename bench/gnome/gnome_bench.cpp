@@ -90,9 +90,17 @@ void typeOnce(benchmark::State& state, const Server& server, const std::string& 
   std::string got = readFile(typed);
   if (!got.empty() && got.back() == '\n') got.pop_back();
   state.SetIterationTime(seconds);
-  state.counters["chars_per_s"] +=
-      benchmark::Counter(static_cast<double>(text.size()) / seconds, benchmark::Counter::kAvgIterations);
+  state.counters["chars"] += static_cast<double>(text.size());
+  state.counters["seconds"] += seconds;
   state.counters["wrong"] += wrongCharacters(text, got);
+}
+
+// Characters per second over all the runs, whole process.
+void reportRate(benchmark::State& state) {
+  const double seconds = state.counters["seconds"];
+  state.counters["chars_per_s"] = seconds > 0 ? state.counters["chars"] / seconds : 0;
+  state.counters.erase("chars");
+  state.counters.erase("seconds");
 }
 
 void BM_TypingWholeProcessGnome(benchmark::State& state) {
@@ -100,6 +108,7 @@ void BM_TypingWholeProcessGnome(benchmark::State& state) {
   if (!gnome.ok()) return state.SkipWithError("no headless mutter");
   const std::string text = benchText(2000);
   for (auto _ : state) typeOnce(state, gnome, gnome.runtimeDir() + "/bench", text);
+  reportRate(state);
 }
 BENCHMARK(BM_TypingWholeProcessGnome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -108,6 +117,7 @@ void BM_TypingWholeProcessWlroots(benchmark::State& state) {
   if (!sway.ok()) return state.SkipWithError("no headless sway");
   const std::string text = benchText(2000);
   for (auto _ : state) typeOnce(state, sway, sway.runtimeDir(), text);
+  reportRate(state);
 }
 BENCHMARK(BM_TypingWholeProcessWlroots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

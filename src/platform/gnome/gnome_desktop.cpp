@@ -147,6 +147,8 @@ class GnomeDesktop : public Desktop {
   bool numLockByUs_ = false;
   Clock::time_point numLockTapped_;
   std::atomic<Clock::duration::rep> lastInput_{0};
+  // The input whose report a read has waited for already.
+  std::atomic<Clock::duration::rep> settledInput_{0};
   // The cursor-only report after which the pointer was last nudged.
   std::atomic<Clock::duration::rep> nudgedAfter_{0};
 };
@@ -315,9 +317,14 @@ Point GnomeDesktop::cursorPos() {
 // record, a cursor-only one included, and drops the picture it holds back
 // until the screen next changes. After a cursor-only report, the pointer is
 // moved onto the point it is at, once: the compositor paints and records.
+// The first read after our own input waits for the compositor's report of
+// it; later reads take the latest picture at once (a screen at rest sends
+// nothing).
 std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
-  std::shared_ptr<const Frame> frame =
-      screen_->picture(Clock::time_point(Clock::duration(lastInput_.load())), kReportWait);
+  const auto input = lastInput_.load();
+  const bool settled = settledInput_.exchange(input) == input;
+  std::shared_ptr<const Frame> frame = screen_->picture(Clock::time_point(Clock::duration(input)),
+                                                        settled ? std::chrono::milliseconds(0) : kReportWait);
   const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
   const auto stamp = cursorOnly.time_since_epoch().count();
   if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
