@@ -132,6 +132,13 @@ constexpr std::uint32_t kFocusBackWithinMs = 2000;
 
 void QuorixFrmApp::giveFocusBack(mv::WindowId window) {
   focusWait_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { startRun(); });
+  // A window closed before its run started ends the wait with no run.
+  frame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != frame_) return;
+    focusWait_.Stop();
+    runEnded_ = true;
+  });
   if (!window) return;
   const std::uint32_t shown = core_->desktop->tickCount();
   frame_->Bind(wxEVT_ACTIVATE, [this, window, shown, done = false](wxActivateEvent& event) mutable {
