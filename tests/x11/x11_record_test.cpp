@@ -212,6 +212,7 @@ TEST_F(X11RecordTest, AMessageLinePlaysTheKeyItsScanFieldNames) {
     desktop_->injectEvent(decodeEvent(events[0]).value());
   }
   EXPECT_EQ(client_->waitForText(1), "a");
+  client_->waitForKeysyms(2);  // the arrow types no text
   EXPECT_EQ(client_->keycodesPressed(), (std::vector<unsigned>{38, 111}));
 }
 
