@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +36,32 @@ constexpr auto kGuiGrace = std::chrono::milliseconds(700);
   _exit(gExitCode);
 }
 
-// GDK says "Lost connection to Wayland compositor.", "Error reading events
-// from display: ..." and the like, then exits on its own.
+// What GDK logs when it meets the compositor's end, just before it exits on
+// its own; "%d" stands for a number, "%s" for any text.
+constexpr const char* kLossReports[] = {
+    "Lost connection to Wayland compositor.",
+    "Error %d (%s) dispatching to Wayland display.",
+    "Error reading events from display: %s",
+    "Error flushing display: %s",
+};
+
+// Whether `text` is `pattern` with its "%d" and "%s" filled in.
+bool matchesReport(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (pattern[0] == '%' && pattern[1] == 'd') {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+    return matchesReport(pattern + 2, text);
+  }
+  if (pattern[0] == '%' && pattern[1] == 's') {
+    for (const char* rest = text;; ++rest) {
+      if (matchesReport(pattern + 2, rest)) return true;
+      if (*rest == '\0') return false;
+    }
+  }
+  return *pattern == *text && matchesReport(pattern + 1, text + 1);
+}
+
 GLogWriterOutput onLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
   const char* domain = nullptr;
   const char* message = nullptr;
@@ -44,8 +69,7 @@ GLogWriterOutput onLog(GLogLevelFlags level, const GLogField* fields, gsize coun
     if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char*>(fields[i].value);
     if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char*>(fields[i].value);
   }
-  if (domain && message && std::strcmp(domain, "Gdk") == 0 &&
-      (std::strstr(message, "Wayland") || std::strstr(message, "display"))) {
+  if (domain && message && std::strcmp(domain, "Gdk") == 0 && isDisplayLossReport(message)) {
     gGuiReporting = true;
     if (gLastWords) gLastWords();
     report();
@@ -65,6 +89,12 @@ void watch(wl_display* display) {
 }
 
 }  // namespace
+
+bool isDisplayLossReport(const char* message) {
+  for (const char* pattern : kLossReports)
+    if (matchesReport(pattern, message)) return true;
+  return false;
+}
 
 void exitOnLostWaylandDisplay(const std::string& display, int exitCode, std::function<void()> lastWords) {
   gDisplay = display;

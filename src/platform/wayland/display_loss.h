@@ -17,4 +17,8 @@ namespace mv {
 // them. Call once, on the GUI thread, once the toolkit runs.
 void exitOnLostWaylandDisplay(const std::string& display, int exitCode, std::function<void()> lastWords);
 
+// Whether a message of the toolkit's log is its report of a lost compositor,
+// word for word; a message that merely names the display is not.
+bool isDisplayLossReport(const char* message);
+
 }  // namespace mv
