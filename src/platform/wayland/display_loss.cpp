@@ -2,6 +2,8 @@
 // thread that watches a connection of its own for the compositor's end.
 #include "platform/wayland/display_loss.h"
 
+#include "platform/desktop_loss.h"
+
 #include <glib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ int gExitCode = 0;
 std::function<void()> gLastWords;
 std::atomic<bool> gGuiReporting{false};
 std::atomic<bool> gReported{false};
+std::thread::id gGuiThread;
 
 // Long enough for the toolkit's own connection to meet the loss when its
 // thread is idle; short enough to end well within two seconds.
@@ -100,7 +103,13 @@ void exitOnLostWaylandDisplay(const std::string& display, int exitCode, std::fun
   gDisplay = display;
   gExitCode = exitCode;
   gLastWords = std::move(lastWords);
+  gGuiThread = std::this_thread::get_id();
   g_log_set_writer_func(onLog, nullptr, nullptr);
+  // A compositor that stopped answering is as good as gone.
+  onDesktopLoss([](const std::string&) {
+    if (std::this_thread::get_id() == gGuiThread && gLastWords && !gGuiReporting.exchange(true)) gLastWords();
+    report();
+  });
   // A connection that asks nothing: the compositor's end is all it hears.
   if (wl_display* watching = wl_display_connect(display.c_str())) std::thread(watch, watching).detach();
 }
