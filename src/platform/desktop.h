@@ -1,8 +1,10 @@
 // The desktop boundary: every operation Macrovane performs on the user's
 // desktop (keys, mouse, screen pixels, windows, time, recording and playback
 // injection), in the program's own terms: virtual keys, evdev codes, plain
-// input events. X11Desktop drives a real X server;
-// SimDesktop is an in-memory desktop for deterministic tests.
+// input events. Backends: x11/ (an X server), wlroots/ (sway and the other
+// wlroots compositors), gnome/ (mutter, GNOME Shell), and sim/ (an in-memory
+// desktop for deterministic tests); each types through the one Keyboard and
+// moves the one Pointer (keyboard.h, pointer.h).
 #pragma once
 
 #include <cstdint>
@@ -61,7 +63,6 @@ struct InputEvent {
 };
 
 // keyEvent flags.
-constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 0x1;
 constexpr std::uint32_t KEYEVENTF_KEYUP = 0x2;
 
 // Key words (vkKeyScan): virtual key in the low byte, modifiers in the high
@@ -134,22 +135,22 @@ struct Unsupported {
 // Empty when the operation is done.
 using Refusal = std::optional<Unsupported>;
 
-// What a desktop offers beyond the basics. An operation it does not offer
-// refuses plainly, or answers only as far as it knows (noted where so).
+// What a desktop offers beyond the basics; every backend states each field.
+// An operation it does not offer refuses plainly (startRecordHook,
+// watchStopKey) or answers empty (no windows).
 struct Capabilities {
-  bool record = true;    // startRecordHook: the user's own input, anywhere
-  bool stopKey = true;   // watchStopKey: the stop key, whichever window has the focus
-  bool windows = true;   // list, name and activate top-level windows
-  bool cursor = true;    // cursorPos reads the real pointer, not only where it was put
-  bool keyState = true;  // isKeyDown sees keys held by anyone, not only ours
+  bool record;   // startRecordHook: the user's own input, anywhere
+  bool stopKey;  // watchStopKey: the stop key, whichever window has the focus
+  bool windows;  // list, name and activate top-level windows
   // A new window can be shown without taking the keyboard focus.
-  bool showsWithoutFocus = true;
+  bool showsWithoutFocus;
 };
 
-// Threads: every operation is for the GUI thread, except those marked "any
-// thread", which the record callback may call while the GUI thread works.
-// Backends make those safe and keep them short: they never wait for the GUI
-// thread beyond a brief critical section.
+// Threads: every operation may be called from any thread, the record
+// callback's included, also while another thread is inside one. No backend
+// waits for its desktop while holding a lock another call needs for long,
+// and every wait for the desktop has a deadline: a desktop that stops
+// answering is reported (desktop_loss.h) and the call fails plainly.
 class Desktop {
  public:
   Desktop() = default;
@@ -157,12 +158,13 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  virtual Capabilities capabilities() { return {}; }
+  virtual Capabilities capabilities() = 0;
 
   // --- Keyboard ---------------------------------------------------------
-  // Press or release a virtual key (flags: KEYEVENTF_*); `scan` is the evdev
-  // code of the key to use when no key carries `vk`. The event joins the
-  // input stream at once.
+  // Press or release a virtual key (flags: KEYEVENTF_KEYUP); `scan` is the
+  // evdev code of the key to use when no key carries `vk`. Keys leave in
+  // order, at once or within a batch of a few milliseconds (wlroots);
+  // syncInput waits until the desktop has them.
   virtual void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
   // Scan code of a virtual key: the evdev code of its key (0 when the
   // keyboard has none).
@@ -178,14 +180,13 @@ class Desktop {
   // Waits until the desktop has handled every key and mouse event sent so
   // far: a window of this program they were aimed at has them by then.
   virtual void syncInput() = 0;
-  // Whether a virtual key is held down now (the high bit of GetKeyState).
-  // Any thread.
+  // Whether a virtual key is held down now (the high bit of GetKeyState):
+  // by anyone where the desktop tells, else by this desktop.
   virtual bool isKeyDown(std::uint8_t vk) = 0;
   // Whether a virtual key is down as of the last event the record hook was
   // handed (GetKeyState on the hook's thread): no trip to the server. Before
   // the hook runs, as isKeyDown.
   virtual bool recordedKeyDown(std::uint8_t vk) { return isKeyDown(vk); }
-  // Any thread.
   virtual bool isNumLockOn() = 0;
 
   // --- Mouse ------------------------------------------------------------
@@ -196,12 +197,11 @@ class Desktop {
   virtual Point cursorPos() = 0;
 
   // --- Screen -----------------------------------------------------------
-  // Any thread.
   virtual int screenWidth() = 0;
   virtual int screenHeight() = 0;
-  // Colour of one screen point, kInvalidColor off the screen. Any thread.
+  // Colour of one screen point, kInvalidColor off the screen.
   virtual COLORREF getPixel(int x, int y) = 0;
-  // The rectangle in one read. Any thread.
+  // The rectangle in one read.
   virtual ScreenSnapshot snapshot(int left, int top, int width, int height) = 0;
 
   // --- Windows ----------------------------------------------------------
@@ -218,7 +218,6 @@ class Desktop {
 
   // --- Time and sound ---------------------------------------------------
   // Milliseconds, wrapping at 2^32: compare times by unsigned difference.
-  // Any thread.
   virtual std::uint32_t tickCount() = 0;
   // Both block the calling thread for the whole time.
   virtual void sleep(std::uint32_t ms) = 0;
@@ -249,10 +248,7 @@ class Desktop {
 
   // --- Our own input ------------------------------------------------------
   // Every key and button event sent by the operations above, for a while.
-  InjectedInputLog& injectedInput() { return injected_; }
-
- protected:
-  InjectedInputLog injected_;
+  virtual InjectedInputLog& injectedInput() = 0;
 };
 
 // First top-level window whose class and title equal the given ones; a null

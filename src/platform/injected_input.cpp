@@ -24,12 +24,14 @@ void InjectedInputLog::forgetOld(std::uint32_t nowMs) {
 }
 
 void InjectedInputLog::note(const InjectedInput& input, std::uint32_t nowMs) {
+  std::lock_guard lock(mutex_);
   forgetOld(nowMs);
   if (entries_.size() == kMaxEntries) entries_.pop_front();
   entries_.push_back({input, nowMs});
 }
 
 bool InjectedInputLog::claim(const InjectedInput& input, std::uint32_t nowMs) {
+  std::lock_guard lock(mutex_);
   forgetOld(nowMs);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (!sameEvent(it->input, input)) continue;

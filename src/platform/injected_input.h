@@ -1,12 +1,13 @@
 // The input this program injected lately, kept so that its own windows can
 // tell the injected events that reach them from the user's: a key or click a
 // step sends lands in our window when it has the focus or lies under the
-// point, and must not press our buttons. Every call is for the GUI thread.
+// point, and must not press our buttons. Safe from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 namespace mv {
 
@@ -44,6 +45,7 @@ class InjectedInputLog {
     std::uint32_t time;
   };
   void forgetOld(std::uint32_t nowMs);
+  std::mutex mutex_;
   std::deque<Entry> entries_;
 };
 

@@ -24,9 +24,6 @@ constexpr ModifierKey kWordModifiers[] = {{kKeyWordShift, VK_SHIFT},
 
 }  // namespace
 
-const std::array<std::uint8_t, 10> CSendKeys::ExtendedVKeys = {0x26, 0x28, 0x25, 0x27, 0x24,
-                                                               0x23, 0x21, 0x22, 0x2D, 0x2E};
-
 CSendKeys::CSendKeys(Desktop& desktop) : desktop_(desktop) {}
 
 void CSendKeys::pump() {
@@ -38,16 +35,9 @@ void CSendKeys::KeyboardEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t 
   pump();
 }
 
-bool CSendKeys::IsVkExtended(std::uint8_t vk) {
-  return std::find(ExtendedVKeys.begin(), ExtendedVKeys.end(), vk) != ExtendedVKeys.end();
-}
-
 bool CSendKeys::BitSet(std::uint8_t bits, unsigned mask) { return (bits & mask) != 0; }
 
-void CSendKeys::SendKeyUp(std::uint8_t vk) {
-  const std::uint32_t extended = IsVkExtended(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
-  KeyboardEvent(vk, desktop_.mapVirtualKey(vk), KEYEVENTF_KEYUP | extended);
-}
+void CSendKeys::SendKeyUp(std::uint8_t vk) { KeyboardEvent(vk, desktop_.mapVirtualKey(vk), KEYEVENTF_KEYUP); }
 
 void CSendKeys::CarryDelay() {
   if (nextDelayMs != 0)
@@ -63,17 +53,16 @@ void CSendKeys::SendKeyDown(std::uint8_t vk, std::uint16_t count, bool withRelea
   if (vk == VK_NUMLOCK) {
     for (unsigned i = 0; i < count; ++i) {
       if (delayed) CarryDelay();
-      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, KEYEVENTF_EXTENDEDKEY);
-      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, 0);
+      desktop_.keyEvent(VK_NUMLOCK, kNumLockEvdevCode, KEYEVENTF_KEYUP);
     }
     return;
   }
   const std::uint8_t scan = desktop_.mapVirtualKey(vk);
-  const std::uint32_t pressFlags = IsVkExtended(vk) ? KEYEVENTF_EXTENDEDKEY : 0;
   for (unsigned i = 0; i < count && !interrupted_; ++i) {
     if (delayed) CarryDelay();
-    KeyboardEvent(vk, scan, pressFlags);
-    if (withRelease) KeyboardEvent(vk, scan, KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY);
+    KeyboardEvent(vk, scan, 0);
+    if (withRelease) KeyboardEvent(vk, scan, KEYEVENTF_KEYUP);
   }
 }
 

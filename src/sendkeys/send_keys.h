@@ -47,8 +47,6 @@ class CSendKeys {
 
   // Sorted by name in case-insensitive ASCII order, for search by halving.
   static const std::array<KeyNameEntry, 71> KeyNames;
-  // Keys pressed and released with KEYEVENTF_EXTENDEDKEY.
-  static const std::array<std::uint8_t, 10> ExtendedVKeys;
 
   explicit CSendKeys(Desktop& desktop);
   CSendKeys(const CSendKeys&) = delete;
@@ -75,7 +73,6 @@ class CSendKeys {
   static int StringToVKey(const char* name, int& index);
 
   void KeyboardEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags);
-  static bool IsVkExtended(std::uint8_t vk);
   void SendKeyUp(std::uint8_t vk);
   // Presses vk `count` times, each released when withRelease, each after the
   // configured delay when delayed.

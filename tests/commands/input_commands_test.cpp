@@ -154,8 +154,8 @@ TEST_F(InputCommandsTest, InputStepsNeverChainAndDelaysPersistAcrossSteps) {
   EXPECT_EQ(selection(), 2);
   desktop.clearLog();
   interpreter.tick();
-  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"sleep 50", "keydown 0x41", "keyup 0x41 ext",
-                                                          "sleep 50", "keydown 0x42", "keyup 0x42 ext"}));
+  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"sleep 50", "keydown 0x41", "keyup 0x41",
+                                                          "sleep 50", "keydown 0x42", "keyup 0x42"}));
 }
 
 // The user's input reaches the window after every key event of a typing step.

@@ -138,8 +138,6 @@ TEST_F(GnomeMouseScreenTest, WhatGnomeDoesNotOfferIsRefused) {
   EXPECT_FALSE(caps.record);
   EXPECT_FALSE(caps.stopKey);
   EXPECT_FALSE(caps.windows);
-  EXPECT_FALSE(caps.keyState);
-  EXPECT_TRUE(caps.cursor);
   const Refusal record = desktop_->startRecordHook([](const InputEvent&) {});
   ASSERT_TRUE(record);
   EXPECT_EQ(record->reason,

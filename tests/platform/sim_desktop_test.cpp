@@ -62,9 +62,9 @@ TEST(SimDesktopTest, FindWindowMatchesExactlyAndNullMatchesAnything) {
 
 TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
   SimDesktop d;
-  d.keyEvent(VK_NUMLOCK, 69, KEYEVENTF_EXTENDEDKEY);
+  d.keyEvent(VK_NUMLOCK, 69, 0);
   EXPECT_TRUE(d.isKeyDown(VK_NUMLOCK));
-  d.keyEvent(VK_NUMLOCK, 69, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+  d.keyEvent(VK_NUMLOCK, 69, KEYEVENTF_KEYUP);
   EXPECT_TRUE(d.isNumLockOn());
   EXPECT_FALSE(d.isKeyDown(VK_NUMLOCK));
   d.setCursorPos(5, 6);
@@ -74,8 +74,8 @@ TEST(SimDesktopTest, LogsInputAndTracksKeyState) {
   d.injectEvent(testing::wheelInput(-2, 7, 8));
   d.injectEvent(testing::keyInput(InputKind::KeyDown, 'B', 48));
   EXPECT_EQ(d.logTexts(),
-            (std::vector<std::string>{"keydown 0x90 ext", "keyup 0x90 ext", "move 5,6", "mouse left down",
-                                      "sleep 50", "inject wheel -2 7,8", "inject keydown 0x42 48"}));
+            (std::vector<std::string>{"keydown 0x90", "keyup 0x90", "move 5,6", "mouse left down", "sleep 50",
+                                      "inject wheel -2 7,8", "inject keydown 0x42 48"}));
   EXPECT_EQ(d.cursorPos(), (Point{7, 8})) << "an injected key leaves the cursor where the wheel put it";
 }
 

@@ -39,7 +39,7 @@ TEST_F(SendKeysAppActivateTest, TokenSeparatorIsAnyCharacterAndAnEmptyTitleActiv
   desktop.addWindow("", "Untitled");
   const WindowId w = desktop.addWindow("Calc", "Calculator");
   EXPECT_TRUE(sk.SendKeys("{APPACTIVATE}{APPACTIVATE }{appactivate:Calc}a", true));
-  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"activate 2", "keydown 0x41", "keyup 0x41 ext"}));
+  EXPECT_EQ(desktop.logTexts(), (std::vector<std::string>{"activate 2", "keydown 0x41", "keyup 0x41"}));
   EXPECT_EQ(desktop.activeWindow(), w);
 }
 

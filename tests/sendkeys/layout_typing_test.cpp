@@ -48,13 +48,13 @@ TEST_F(SendKeysLayoutTest, Level3IsHeldAsRightAltAfterTheOtherModifiers) {
   desktop.words['@'] = 0x0851;  // AltGr+Q, as on a German layout
   desktop.words['|'] = 0x09DC;  // Shift+AltGr
   EXPECT_EQ(send("@"), (Log{"keydown 0x5b", "keyup 0x5b"})) << "@ itself is the Windows key";
-  EXPECT_EQ(send("{AT}"), (Log{"keydown 0xa5", "keydown 0x51", "keyup 0x51 ext", "keyup 0xa5"}));
-  EXPECT_EQ(send("+{AT}"), (Log{"keydown 0x10", "keydown 0xa5", "keydown 0x51", "keyup 0x51 ext",
-                                "keyup 0xa5", "keyup 0x10"}));
-  EXPECT_EQ(send("|"), (Log{"keydown 0x10", "keydown 0xa5", "keydown 0xdc", "keyup 0xdc ext", "keyup 0x10",
-                            "keyup 0xa5"}));
+  EXPECT_EQ(send("{AT}"), (Log{"keydown 0xa5", "keydown 0x51", "keyup 0x51", "keyup 0xa5"}));
+  EXPECT_EQ(send("+{AT}"),
+            (Log{"keydown 0x10", "keydown 0xa5", "keydown 0x51", "keyup 0x51", "keyup 0xa5", "keyup 0x10"}));
+  EXPECT_EQ(send("|"),
+            (Log{"keydown 0x10", "keydown 0xa5", "keydown 0xdc", "keyup 0xdc", "keyup 0x10", "keyup 0xa5"}));
   EXPECT_EQ(send("{VKEY 3905}"), (Log{"keydown 0x10", "keydown 0x11", "keydown 0x12", "keydown 0x41",
-                                      "keyup 0x41 ext", "keyup 0x10", "keyup 0x11", "keyup 0x12"}))
+                                      "keyup 0x41", "keyup 0x10", "keyup 0x11", "keyup 0x12"}))
       << "a VKEY word never holds AltGr";
 }
 
@@ -63,15 +63,14 @@ TEST_F(SendKeysLayoutTest, CharactersWithoutAKeyAreTypedAsCharactersWithTheirDel
   desktop.words['q'] = kNoKey;
   EXPECT_EQ(send("+q"), (Log{"keydown 0x10", "char U+0071", "keyup 0x10"}));
   EXPECT_EQ(send("{DELAY=10}{DELAY 30}{AT 2}x"), (Log{"sleep 30", "char U+0040", "sleep 10", "char U+0040",
-                                                      "sleep 10", "keydown 0x58", "keyup 0x58 ext"}));
+                                                      "sleep 10", "keydown 0x58", "keyup 0x58"}));
   EXPECT_EQ(send("\x1f"), (Log{"sleep 10", "char U+001F"}));
 }
 
 TEST_F(SendKeysLayoutTest, UntypableCharactersAreSkippedAndLeaveTheModifierForTheNextKey) {
   desktop.words['q'] = kNoKey;
   desktop.untypable = {U'q', U'\U0001F600'};
-  EXPECT_EQ(send("+q\xF0\x9F\x98\x80{TAB}"),
-            (Log{"keydown 0x10", "keydown 0x9", "keyup 0x9 ext", "keyup 0x10"}));
+  EXPECT_EQ(send("+q\xF0\x9F\x98\x80{TAB}"), (Log{"keydown 0x10", "keydown 0x9", "keyup 0x9", "keyup 0x10"}));
 }
 
 // A character skipped for want of any way to type it leaves the one-shot
@@ -83,10 +82,10 @@ TEST_F(SendKeysLayoutTest, SkippedCharactersWaitNoDelay) {
     const char* keys;
     Log expected;
   } rows[] = {
-      {"{DELAY=10}{DELAY 500}\xF0\x9F\x98\x80x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
-      {"{DELAY=10}{DELAY 500}{AT}x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
-      {"{DELAY=10}{DELAY 500}{AT 3}x", {"sleep 500", "keydown 0x58", "keyup 0x58 ext"}},
-      {"{DELAY=20}\xF0\x9F\x98\x80x", {"sleep 20", "keydown 0x58", "keyup 0x58 ext"}},
+      {"{DELAY=10}{DELAY 500}\xF0\x9F\x98\x80x", {"sleep 500", "keydown 0x58", "keyup 0x58"}},
+      {"{DELAY=10}{DELAY 500}{AT}x", {"sleep 500", "keydown 0x58", "keyup 0x58"}},
+      {"{DELAY=10}{DELAY 500}{AT 3}x", {"sleep 500", "keydown 0x58", "keyup 0x58"}},
+      {"{DELAY=20}\xF0\x9F\x98\x80x", {"sleep 20", "keydown 0x58", "keyup 0x58"}},
   };
   for (const auto& row : rows) EXPECT_EQ(send(row.keys), row.expected) << "keys: " << row.keys;
 }
@@ -99,23 +98,23 @@ TEST_F(SendKeysLayoutTest, Utf8SequencesAreOneCharacterAndStrayBytesAreLatin1) {
   const Row rows[] = {
       {"\xC3\xA9", {"char U+00E9"}},
       {"caf\xE9",
-       {"keydown 0x43", "keyup 0x43 ext", "keydown 0x41", "keyup 0x41 ext", "keydown 0x46", "keyup 0x46 ext",
+       {"keydown 0x43", "keyup 0x43", "keydown 0x41", "keyup 0x41", "keydown 0x46", "keyup 0x46",
         "char U+00E9"}},
       {"\xE2\x82\xAC\xF0\x9F\x98\x80", {"char U+20AC", "char U+1F600"}},
       {"\xF4\x8F\xBF\xBF", {"char U+10FFFF"}},
       {"\xC3"
        "a",
-       {"char U+00C3", "keydown 0x41", "keyup 0x41 ext"}},
+       {"char U+00C3", "keydown 0x41", "keyup 0x41"}},
       {"\xC0\xAF", {"char U+00C0", "char U+00AF"}},
       {"\xE0\x80\xAF", {"char U+00E0", "char U+0080", "char U+00AF"}},
       {"\xED\xA0\x80", {"char U+00ED", "char U+00A0", "char U+0080"}},
       {"\xF4\x90\x80\x80", {"char U+00F4", "char U+0090", "char U+0080", "char U+0080"}},
       {"\xE2\x82", {"char U+00E2", "char U+0082"}},
-      {"\xF0\x9F\x98{TAB}", {"char U+00F0", "char U+009F", "char U+0098", "keydown 0x9", "keyup 0x9 ext"}},
+      {"\xF0\x9F\x98{TAB}", {"char U+00F0", "char U+009F", "char U+0098", "keydown 0x9", "keyup 0x9"}},
       {"\xFF\xFE", {"char U+00FF", "char U+00FE"}},
       {"+\xC3\xA9"
        "a",
-       {"keydown 0x10", "char U+00E9", "keyup 0x10", "keydown 0x41", "keyup 0x41 ext"}},
+       {"keydown 0x10", "char U+00E9", "keyup 0x10", "keydown 0x41", "keyup 0x41"}},
       {"{DELAY=7}\xC3\xA9", {"sleep 7", "char U+00E9"}},
   };
   for (const Row& row : rows) EXPECT_EQ(send(row.keys), row.expected) << "keys: " << row.keys;

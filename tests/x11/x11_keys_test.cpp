@@ -82,10 +82,10 @@ TEST_F(X11KeysTest, ScanCodesAreKeycodesLessEight) {
 
 TEST_F(X11KeysTest, ExtendedFlagIsAccepted) {
   auto client = focusedClient();
-  desktop_->keyEvent(0x26, desktop_->mapVirtualKey(0x26), KEYEVENTF_EXTENDEDKEY);
-  desktop_->keyEvent(0x26, desktop_->mapVirtualKey(0x26), KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+  desktop_->keyEvent(0x26, desktop_->mapVirtualKey(0x26), 0);
+  desktop_->keyEvent(0x26, desktop_->mapVirtualKey(0x26), KEYEVENTF_KEYUP);
   desktop_->keyEvent('B', desktop_->mapVirtualKey('B'), 0);
-  desktop_->keyEvent('B', desktop_->mapVirtualKey('B'), KEYEVENTF_KEYUP | KEYEVENTF_EXTENDEDKEY);
+  desktop_->keyEvent('B', desktop_->mapVirtualKey('B'), KEYEVENTF_KEYUP);
   EXPECT_EQ(client->waitForText(1), "b");
   EXPECT_EQ(client->keycodesPressed(), (std::vector<unsigned>{111, 56}));
 }
@@ -124,8 +124,8 @@ TEST_F(X11KeysTest, KeyStateAndNumLock) {
 
   bool before = desktop_->isNumLockOn();
   for (bool expected : {!before, before}) {
-    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY);
-    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+    desktop_->keyEvent(VK_NUMLOCK, 0x45, 0);
+    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_KEYUP);
     EXPECT_EQ(desktop_->isNumLockOn(), expected);
   }
 }

@@ -33,8 +33,8 @@ class X11SendKeysTest : public testing::X11DesktopFixture {
  protected:
   void setNumLock(bool on) {
     if (desktop_->isNumLockOn() == on) return;
-    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY);
-    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP);
+    desktop_->keyEvent(VK_NUMLOCK, 0x45, 0);
+    desktop_->keyEvent(VK_NUMLOCK, 0x45, KEYEVENTF_KEYUP);
     ASSERT_EQ(desktop_->isNumLockOn(), on);
   }
   void send(const std::string& keys) {

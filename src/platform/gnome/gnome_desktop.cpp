@@ -1,16 +1,14 @@
 // GnomeDesktop: the desktop boundary over a RemoteSession and its stream.
-// Key and button state is ours, behind one lock; the session's calls and
-// the stream's reads are safe from any thread on their own.
+// It tells the shared keyboard and pointer how keys, keysyms, NumLock,
+// buttons and motion reach mutter; the session's calls and the stream's
+// reads are safe from any thread on their own.
 #include "platform/gnome/gnome_desktop.h"
 
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bitset>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -18,22 +16,20 @@
 #include "platform/gnome/gnome_keymap.h"
 #include "platform/gnome/gnome_session.h"
 #include "platform/gnome/gnome_stream.h"
-#include "platform/wayland/xkb_keymap.h"
+#include "platform/keyboard.h"
+#include "platform/pointer.h"
+#include "platform/xkb_layout.h"
 
 namespace mv {
 
 namespace {
 
 using namespace gnome;
-using wayland::Keymap;
-using wayland::NumLockNeed;
 
 std::uint32_t steadyMs() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
-
-char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
 
 // How long a read after our input waits for the compositor to report a
 // change: three frames of a 60 Hz monitor. Nothing reported by then means
@@ -55,37 +51,30 @@ std::unordered_set<xkb_keysym_t> layoutKeysyms(xkb_keymap* keymap) {
   return syms;
 }
 
-class GnomeDesktop : public Desktop {
+class GnomeDesktop : public Desktop, private KeyOutput, private PointerOutput {
  public:
   GnomeDesktop(std::unique_ptr<RemoteSession> session, std::unique_ptr<ScreenStream> screen,
-               xkb_keymap* keymap)
+               std::shared_ptr<XkbLayout> layout)
       : session_(std::move(session)),
         screen_(std::move(screen)),
         place_(session_->place()),
-        keymap_(keymap),
-        layoutSyms_(layoutKeysyms(keymap)) {}
+        layout_(std::move(layout)),
+        layoutSyms_(layoutKeysyms(layout_->xkb())) {}
   ~GnomeDesktop() override { releaseHeldInput(); }
 
-  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
-  std::uint8_t mapVirtualKey(std::uint8_t vk) override;
-  std::uint16_t vkKeyScan(unsigned char ch) override;
-  bool typeCharacter(char32_t ch) override;
-  bool canTypeCharacter(char32_t ch) override;
+  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
+  }
+  std::uint8_t mapVirtualKey(std::uint8_t vk) override { return keyboard_.mapVirtualKey(vk); }
+  std::uint16_t vkKeyScan(unsigned char ch) override { return keyboard_.vkKeyScan(ch); }
+  bool typeCharacter(char32_t ch) override { return keyboard_.typeCharacter(ch); }
+  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override { session_->numLock(); }
-  bool isKeyDown(std::uint8_t vk) override {
-    std::lock_guard lock(mutex_);
-    return keyDown(vk);
-  }
-  bool isNumLockOn() override {
-    std::lock_guard lock(mutex_);
-    return numLockOn();
-  }
+  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
+  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
 
-  void mouseButton(MouseButton button, bool press) override;
-  void setCursorPos(int x, int y) override {
-    std::lock_guard lock(mutex_);
-    moveTo(x, y);
-  }
+  void mouseButton(MouseButton button, bool press) override { pointer_.mouseButton(button, press); }
+  void setCursorPos(int x, int y) override { pointer_.moveTo(x, y); }
   Point cursorPos() override;
 
   int screenWidth() override { return place_.x + place_.width; }
@@ -105,45 +94,77 @@ class GnomeDesktop : public Desktop {
   void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
 
   Capabilities capabilities() override {
-    return {
-        .record = false, .stopKey = false, .windows = false, .keyState = false, .showsWithoutFocus = false};
+    return {.record = false, .stopKey = false, .windows = false, .showsWithoutFocus = false};
   }
   Refusal startRecordHook(RecordCallback) override {
     return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
   }
   void stopRecordHook() override {}
-  void injectEvent(const InputEvent& event) override;
+  void injectEvent(const InputEvent& event) override {
+    if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp)
+      keyboard_.injectKey(event);
+    else
+      pointer_.injectMouse(event);
+  }
   Refusal watchStopKey(std::function<void()>) override {
     return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
   }
-  void releaseHeldInput() override;
+  void releaseHeldInput() override {
+    keyboard_.releaseHeld();
+    pointer_.releaseHeld();
+  }
+  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
-  void sendKey(unsigned keycode, bool press);
-  void sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
-  bool keyDown(std::uint8_t vk) const;
-  bool numLockOn();
+  // --- How keys reach mutter (KeyOutput) ---
+  std::shared_ptr<const KeyLayout> layout() override { return layout_; }
+  void sendKey(unsigned keycode, bool press) override;
+  bool numLockOn() override;
+  void lockNumLock(bool on) override;
+  // GNOME places a keysym of its layout on its key itself.
+  bool sendKeysym(Keysym sym, bool press) override {
+    if (!layoutSyms_.count(sym)) return false;
+    session_->keysym(sym, press);
+    noteInput();
+    return true;
+  }
+  bool canTypeKeysym(Keysym sym) override { return layoutSyms_.count(sym) != 0; }
+
+  // --- How the pointer reaches mutter (PointerOutput) ---
+  void moveTo(Point at) override;
+  void sendButton(MouseButton button, bool press) override {
+    session_->button(evdevButton(button), press);
+    noteInput();
+  }
+  // Up is a positive step here, a negative one for GNOME.
+  void sendWheel(int steps) override {
+    session_->wheel(false, -steps);
+    noteInput();
+  }
+  Point position() override {
+    std::lock_guard lock(cursorMutex_);
+    return cursor_;
+  }
+
   Point pointerNow();
-  void pressStroke(const KeyStroke& stroke);
-  void moveTo(int x, int y);
-  void sendButton(MouseButton button, bool press);
   void noteInput() { lastInput_ = Clock::now().time_since_epoch().count(); }
   std::shared_ptr<const Frame> currentPicture();
 
-  std::mutex mutex_;
   std::unique_ptr<RemoteSession> session_;
   std::unique_ptr<ScreenStream> screen_;
   const StreamPlace place_;
-  Keymap keymap_;
+  const std::shared_ptr<XkbLayout> layout_;
   // Every keysym of the layout, at any level: GNOME types these itself.
   const std::unordered_set<xkb_keysym_t> layoutSyms_;
-  std::array<unsigned, 256> downOn_{};
-  std::bitset<256> keysHeld_;
-  std::bitset<3> buttonsHeld_;  // by MouseButton
+  InjectedInputLog injected_;
+  Keyboard keyboard_{*this, injected_, steadyMs};
+  Pointer pointer_{*this, injected_, steadyMs};
+  // Where this desktop last put the pointer, and when.
+  std::mutex cursorMutex_;
   Point cursor_;
   Clock::time_point lastMotion_;
   // NumLock as our own taps left it, while the session's report of it may
-  // lag behind them.
+  // lag behind them. Keyboard calls only.
   bool numLockByUs_ = false;
   Clock::time_point numLockTapped_;
   std::atomic<Clock::duration::rep> lastInput_{0};
@@ -153,14 +174,14 @@ class GnomeDesktop : public Desktop {
   std::atomic<Clock::duration::rep> nudgedAfter_{0};
 };
 
-// --- Keyboard ----------------------------------------------------------------
+// --- Keys ----------------------------------------------------------------------
 
+// Our own NumLock presses are noted: the session reports the change late.
 void GnomeDesktop::sendKey(unsigned keycode, bool press) {
-  if (keycode < 8 || keycode > 255) return;
+  if (press && keycode == layout_->keycodeForVk(VK_NUMLOCK))
+    numLockByUs_ = !numLockOn(), numLockTapped_ = Clock::now();
   session_->key(keycode - 8, press);
   noteInput();
-  injected_.note({InjectedKind::Key, keycode - 8, press, 0, 0}, steadyMs());
-  keysHeld_.set(keycode, press);
 }
 
 // The session reports NumLock once its input thread handled our keys: for
@@ -170,144 +191,37 @@ bool GnomeDesktop::numLockOn() {
   return session_->numLock().value_or(false);
 }
 
-// The keypad gets the NumLock state its virtual key needs for this event:
 // GNOME's NumLock is the session's own, toggled by its key.
-void GnomeDesktop::sendKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need) {
-  const unsigned numLockKey = keymap_.keycodeForVk(VK_NUMLOCK);
-  const bool flip = need != NumLockNeed::Any && numLockKey && numLockOn() != (need == NumLockNeed::On);
-  auto tapNumLock = [&] {
-    const bool on = numLockOn();
-    sendKey(numLockKey, true), sendKey(numLockKey, false);
-    numLockByUs_ = !on, numLockTapped_ = Clock::now();
-  };
-  if (flip) tapNumLock();
-  sendKey(keycode, press);
-  if (flip) tapNumLock();
-}
-
-void GnomeDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-  const bool press = !(flags & KEYEVENTF_KEYUP);
-  std::lock_guard lock(mutex_);
-  unsigned keycode = press ? 0 : downOn_[vk];
-  if (!keycode) keycode = keymap_.keycodeForVk(vk);
-  if (!keycode && scan) keycode = scan + 8u;
-  if (!keycode) {
-    // F13-F24, Break: no key of ours; GNOME maps the keysym if its layout has it.
-    if (xkb_keysym_t sym = keymap_.spareSymForVk(vk)) session_->keysym(sym, press), noteInput();
-    return;
-  }
-  if (vk == VK_NUMLOCK && press) numLockByUs_ = !numLockOn(), numLockTapped_ = Clock::now();
-  sendKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
-  downOn_[vk] = press ? keycode : 0;
-}
-
-std::uint8_t GnomeDesktop::mapVirtualKey(std::uint8_t vk) {
-  std::lock_guard lock(mutex_);
-  unsigned keycode = keymap_.keycodeForVk(vk);
-  return keycode >= 8 ? static_cast<std::uint8_t>(keycode - 8) : 0;
-}
-
-std::uint16_t GnomeDesktop::vkKeyScan(unsigned char ch) {
-  if (ch >= 0x80) return kNoKey;  // bytes of UTF-8 text: typed with typeCharacter
-  std::lock_guard lock(mutex_);
-  auto word = [this](char32_t c, std::uint8_t extra) -> std::uint16_t {
-    auto stroke = keymap_.strokeFor(c);
-    std::uint8_t vk = stroke ? keymap_.vkForKeycode(stroke->keycode) : 0;
-    if (!vk) return kNoKey;
-    return static_cast<std::uint16_t>(vk | ((stroke->modifiers | extra) << 8));
-  };
-  if (ch == '\n') return word(U'\r', kKeyWordCtrl);
-  if (ch >= 1 && ch <= 26 && ch != '\b' && ch != '\t' && ch != '\r')
-    return word(U'a' + (ch - 1u), kKeyWordCtrl);
-  return word(ch, 0);
-}
-
-bool GnomeDesktop::keyDown(std::uint8_t vk) const {
-  auto down = [&](unsigned kc) { return kc && kc < 256 && keysHeld_.test(kc); };
-  for (unsigned kc : keymap_.keycodesForVk(vk))
-    if (down(kc)) return true;
-  return down(downOn_[vk]);
-}
-
-// A modifier already down (held by a "+" group) stays as it is.
-void GnomeDesktop::pressStroke(const KeyStroke& stroke) {
-  const std::pair<std::uint8_t, std::uint8_t> mods[] = {{kKeyWordShift, VK_SHIFT},
-                                                        {kKeyWordCtrl, VK_CONTROL},
-                                                        {kKeyWordAlt, VK_MENU},
-                                                        {kKeyWordLevel3, VK_RMENU}};
-  std::uint8_t pressed = 0;
-  for (auto [bit, vk] : mods) {
-    if (!(stroke.modifiers & bit) || keyDown(vk)) continue;
-    sendKey(keymap_.keycodeForVk(vk), true);
-    pressed |= bit;
-  }
-  sendKey(stroke.keycode, true);
-  sendKey(stroke.keycode, false);
-  for (auto it = std::rbegin(mods); it != std::rend(mods); ++it)
-    if (pressed & it->first) sendKey(keymap_.keycodeForVk(it->second), false);
-}
-
-// A character at a level no key word reaches (a level-3 symbol of a layout
-// without an AltGr key) goes as its keysym: GNOME finds its key and level.
-bool GnomeDesktop::typeCharacter(char32_t ch) {
-  std::lock_guard lock(mutex_);
-  if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
-    pressStroke(*stroke);
-    return true;
-  }
-  const xkb_keysym_t sym = wayland::codepointToKeysym(ch);
-  if (sym == XKB_KEY_NoSymbol || !layoutSyms_.count(sym)) return false;
-  session_->keysym(sym, true);
-  session_->keysym(sym, false);
-  noteInput();
-  return true;
-}
-
-bool GnomeDesktop::canTypeCharacter(char32_t ch) {
-  const xkb_keysym_t sym = wayland::codepointToKeysym(ch);
-  if (sym == XKB_KEY_NoSymbol) return false;
-  std::lock_guard lock(mutex_);
-  return keymap_.strokeFor(strokeCharacter(ch)).has_value() || layoutSyms_.count(sym);
+void GnomeDesktop::lockNumLock(bool on) {
+  const unsigned key = layout_->keycodeForVk(VK_NUMLOCK);
+  if (!key || numLockOn() == on) return;
+  sendKey(key, true);
+  sendKey(key, false);
 }
 
 // --- Mouse -------------------------------------------------------------------
 
-void GnomeDesktop::moveTo(int x, int y) {
+void GnomeDesktop::moveTo(Point at) {
   if (place_.width <= 0 || place_.height <= 0) return;
-  x = std::clamp(x, place_.x, place_.x + place_.width - 1);
-  y = std::clamp(y, place_.y, place_.y + place_.height - 1);
+  const int x = std::clamp(at.x, place_.x, place_.x + place_.width - 1);
+  const int y = std::clamp(at.y, place_.y, place_.y + place_.height - 1);
   session_->moveTo(x - place_.x, y - place_.y);
   noteInput();
+  std::lock_guard lock(cursorMutex_);
   cursor_ = {x, y};
   lastMotion_ = Clock::now();
-}
-
-void GnomeDesktop::sendButton(MouseButton button, bool press) {
-  const std::uint32_t code = button == MouseButton::Left    ? BTN_LEFT
-                             : button == MouseButton::Right ? BTN_RIGHT
-                                                            : BTN_MIDDLE;
-  session_->button(code, press);
-  noteInput();
-  injected_.note({InjectedKind::Button, static_cast<unsigned>(button), press, cursor_.x, cursor_.y},
-                 steadyMs());
-  buttonsHeld_.set(static_cast<std::size_t>(button), press);
-}
-
-void GnomeDesktop::mouseButton(MouseButton button, bool press) {
-  std::lock_guard lock(mutex_);
-  sendButton(button, press);
 }
 
 // The stream reports the pointer wherever anyone moved it, but for a
 // report made before our own last motion, ours stands.
 Point GnomeDesktop::pointerNow() {
+  std::lock_guard lock(cursorMutex_);
   if (auto at = screen_->cursor(lastMotion_)) return {at->x + place_.x, at->y + place_.y};
   return cursor_;
 }
 
 Point GnomeDesktop::cursorPos() {
   currentPicture();
-  std::lock_guard lock(mutex_);
   return pointerNow();
 }
 
@@ -328,11 +242,7 @@ std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
   const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
   const auto stamp = cursorOnly.time_since_epoch().count();
   if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
-  Point at;
-  {
-    std::lock_guard lock(mutex_);
-    at = pointerNow();
-  }
+  const Point at = pointerNow();
   const Clock::time_point asked = Clock::now();
   session_->moveTo(at.x - place_.x, at.y - place_.y);
   return screen_->pictureAfter(asked, kReportWait);
@@ -344,47 +254,6 @@ ScreenSnapshot GnomeDesktop::snapshot(int left, int top, int width, int height) 
   for (int y = top; y - top < shot.height(); ++y)
     for (int x = left; x - left < shot.width(); ++x) shot.set(x, y, frame->at(x - place_.x, y - place_.y));
   return shot;
-}
-
-// --- Playback and ending -----------------------------------------------------
-
-// One recorded event as our key, button and motion calls.
-void GnomeDesktop::injectEvent(const InputEvent& event) {
-  std::lock_guard lock(mutex_);
-  const int x = event.point.x, y = event.point.y;
-  switch (event.kind) {
-    case InputKind::MouseMove:
-      return moveTo(x, y);
-    case InputKind::ButtonDown:
-    case InputKind::ButtonUp:
-      moveTo(x, y);
-      return sendButton(event.button, event.kind == InputKind::ButtonDown);
-    case InputKind::Wheel: {
-      // Up is a positive step here, a negative one for GNOME.
-      const int steps = std::abs(event.wheelSteps);
-      moveTo(x, y);
-      session_->wheel(false, event.wheelSteps > 0 ? -steps : steps);
-      for (int n = 0; n < steps; ++n) {
-        injected_.note({InjectedKind::Wheel, 0, true, x, y}, steadyMs());
-        injected_.note({InjectedKind::Wheel, 0, false, x, y}, steadyMs());
-      }
-      return;
-    }
-    case InputKind::KeyDown:
-    case InputKind::KeyUp: {
-      const unsigned keycode = event.evdevCode ? event.evdevCode + 8u : keymap_.keycodeForVk(event.vk);
-      return sendKey(keycode, event.kind == InputKind::KeyDown);
-    }
-  }
-}
-
-void GnomeDesktop::releaseHeldInput() {
-  std::lock_guard lock(mutex_);
-  for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
-    if (keysHeld_.test(kc)) sendKey(kc, false);
-  for (std::size_t button = 0; button < buttonsHeld_.size(); ++button)
-    if (buttonsHeld_.test(button)) sendButton(static_cast<MouseButton>(button), false);
-  downOn_.fill(0);
 }
 
 }  // namespace
@@ -401,14 +270,9 @@ std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, std::strin
   std::unique_ptr<ScreenStream> screen =
       ScreenStream::open(session->takePipewireFd(), session->pipewireNode(), whyNot);
   if (!screen) return nullptr;
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (!context) return whyNot = "no keyboard layout could be compiled", nullptr;
-  xkb_keymap* keymap = compositorKeymap(context, waylandDisplay, kKeyboardWaitMs);
-  xkb_context_unref(context);
-  if (!keymap) return whyNot = "no keyboard layout could be compiled", nullptr;
-  auto desktop = std::make_unique<GnomeDesktop>(std::move(session), std::move(screen), keymap);
-  xkb_keymap_unref(keymap);
-  return desktop;
+  std::shared_ptr<XkbLayout> layout = compositorLayout(waylandDisplay, kKeyboardWaitMs);
+  if (!layout) return whyNot = "no keyboard layout could be compiled", nullptr;
+  return std::make_unique<GnomeDesktop>(std::move(session), std::move(screen), std::move(layout));
 }
 
 }  // namespace mv

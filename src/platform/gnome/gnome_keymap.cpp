@@ -3,15 +3,13 @@
 // awaited first: the seat has one once our session's first key arrived.
 #include "platform/gnome/gnome_keymap.h"
 
-#include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <chrono>
-#include <cstring>
 #include <string_view>
 #include <thread>
+
+#include "platform/wayland/seat_keymap.h"
 
 namespace mv::gnome {
 
@@ -20,7 +18,6 @@ namespace {
 struct Seat {
   wl_seat* seat = nullptr;
   std::uint32_t capabilities = 0;
-  std::string keymap;
 };
 
 void onCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
@@ -40,26 +37,6 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 void onGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 
-void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
-  auto* s = static_cast<Seat*>(data);
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      s->keymap.assign(static_cast<const char*>(map), strnlen(static_cast<const char*>(map), size));
-      munmap(map, size);
-    }
-  }
-  close(fd);
-}
-void onEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void onLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-void onKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void onModifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                 std::uint32_t) {}
-void onRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-constexpr wl_keyboard_listener kKeyboardListener = {onKeymap, onEnter,     onLeave,
-                                                    onKey,    onModifiers, onRepeatInfo};
-
 }  // namespace
 
 std::string compositorKeymapText(const char* waylandDisplay, int waitMs) {
@@ -78,27 +55,16 @@ std::string compositorKeymapText(const char* waylandDisplay, int waitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (wl_display_roundtrip(display) < 0) break;
   }
-  if (s.seat && (s.capabilities & WL_SEAT_CAPABILITY_KEYBOARD)) {
-    wl_keyboard* keyboard = wl_seat_get_keyboard(s.seat);
-    wl_keyboard_add_listener(keyboard, &kKeyboardListener, &s);
-    wl_display_roundtrip(display);
-    wl_keyboard_release(keyboard);
-  }
+  std::string keymap;
+  if (s.seat && (s.capabilities & WL_SEAT_CAPABILITY_KEYBOARD))
+    keymap = wayland::seatKeymapText(display, s.seat);
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
-  return s.keymap;
+  return keymap;
 }
 
-xkb_keymap* compositorKeymap(xkb_context* context, const char* waylandDisplay, int waitMs) {
-  xkb_keymap* keymap = nullptr;
-  const std::string text = compositorKeymapText(waylandDisplay, waitMs);
-  if (!text.empty())
-    keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
-  // No names: xkbcommon reads XKB_DEFAULT_RULES, _MODEL, _LAYOUT, _VARIANT
-  // and _OPTIONS, else its built-in us.
-  if (!keymap) keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  return keymap;
+std::shared_ptr<XkbLayout> compositorLayout(const char* waylandDisplay, int waitMs) {
+  return XkbLayout::fromText(compositorKeymapText(waylandDisplay, waitMs));
 }
 
 }  // namespace mv::gnome

@@ -2,9 +2,10 @@
 // clients, else one built from XKB_DEFAULT_* (else "us").
 #pragma once
 
-#include <xkbcommon/xkbcommon.h>
-
+#include <memory>
 #include <string>
+
+#include "platform/xkb_layout.h"
 
 namespace mv::gnome {
 
@@ -13,8 +14,7 @@ namespace mv::gnome {
 // pointer (waiting up to `waitMs` for them); empty without a keyboard.
 std::string compositorKeymapText(const char* waylandDisplay, int waitMs);
 
-// That keymap compiled, or the environment's; null when neither compiles.
-// The caller owns the reference.
-xkb_keymap* compositorKeymap(xkb_context* context, const char* waylandDisplay, int waitMs);
+// That keymap as a layout, or the environment's; null when neither compiles.
+std::shared_ptr<XkbLayout> compositorLayout(const char* waylandDisplay, int waitMs);
 
 }  // namespace mv::gnome

@@ -167,8 +167,7 @@ bool isPointer(InputKind kind) { return kind != InputKind::KeyDown && kind != In
 std::string SimEvent::text() const {
   switch (kind) {
     case Kind::Key:
-      return std::string(c & KEYEVENTF_KEYUP ? "keyup " : "keydown ") + hex(a) +
-             (c & KEYEVENTF_EXTENDEDKEY ? " ext" : "");
+      return std::string(c & KEYEVENTF_KEYUP ? "keyup " : "keydown ") + hex(a);
     case Kind::Mouse:
       return std::string("mouse ") + buttonName(static_cast<MouseButton>(a)) + (b ? " down" : " up");
     case Kind::Move:

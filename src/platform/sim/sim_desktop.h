@@ -24,7 +24,7 @@ struct SimEvent {
   std::uint32_t time = 0;  // the clock when an event was injected
   InputEvent input{};      // the injected event
 
-  // Readable form for tests: "keydown 0x41", "keyup 0x26 ext", "mouse left
+  // Readable form for tests: "keydown 0x41", "keyup 0x26", "mouse left
   // down", "move 10,20", "char U+00E9", "activate 2", "sleep 50", "beep 440
   // 100", "inject keydown 0x41 30", "inject buttondown left 10,20".
   std::string text() const;
@@ -70,6 +70,9 @@ class SimDesktop : public Desktop {
   int inputSyncs() const { return inputSyncs_; }
 
   // --- Desktop ----------------------------------------------------------
+  Capabilities capabilities() override {
+    return {.record = recordingAvailable_, .stopKey = true, .windows = true, .showsWithoutFocus = true};
+  }
   void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
   std::uint8_t mapVirtualKey(std::uint8_t vk) override;
   std::uint16_t vkKeyScan(unsigned char ch) override;
@@ -106,6 +109,7 @@ class SimDesktop : public Desktop {
     return {};
   }
   void releaseHeldInput() override;
+  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
   struct Window {
@@ -133,6 +137,7 @@ class SimDesktop : public Desktop {
   std::function<void()> snapshotReaction_;
   bool recordingAvailable_ = true;
   std::vector<SimEvent> log_;
+  InjectedInputLog injected_;
   int getPixelCalls_ = 0;
   int snapshotCalls_ = 0;
   int inputSyncs_ = 0;

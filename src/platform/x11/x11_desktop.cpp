@@ -1,6 +1,7 @@
 // X11Desktop: the desktop boundary on a real X server. One main connection,
 // guarded by one lock so the record thread may read pixels and keys too; the
-// lock is held only for requests, never while waiting.
+// lock is held only for requests, never while waiting. It tells the shared
+// keyboard and pointer how XTest, XKB and spare keycodes reach the server.
 #include "platform/x11/x11_desktop.h"
 
 #include <X11/XKBlib.h>
@@ -13,9 +14,12 @@
 #include <bitset>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/keyboard.h"
+#include "platform/pointer.h"
 #include "platform/x11/x11_buttons.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keymap.h"
@@ -32,41 +36,41 @@ using namespace x11;
 
 using Lock = std::unique_lock<std::mutex>;
 
-// The character whose key stroke types `ch`: a line feed is typed as Return.
-char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
-
 // The connection is read for keymap and screen size changes at most this
 // often: a read is a system call, and the queries and key events of one typed
 // character come within microseconds of each other.
 constexpr auto kServerReadPeriod = std::chrono::milliseconds(1);
-// Key events go out at once, but the server's answer is awaited only after
-// this many: a round trip for each would hold typing to the server's latency.
-constexpr unsigned kKeyEventsPerSync = 16;
 
 std::uint32_t steadyMs() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-class X11Desktop : public Desktop {
+class X11Desktop : public Desktop, private KeyOutput, private PointerOutput {
  public:
   explicit X11Desktop(Display* display);
   ~X11Desktop() override;
 
-  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
-  std::uint8_t mapVirtualKey(std::uint8_t vk) override;
-  std::uint16_t vkKeyScan(unsigned char ch) override;
-  bool typeCharacter(char32_t ch) override;
-  bool canTypeCharacter(char32_t ch) override;
+  Capabilities capabilities() override {
+    return {.record = true, .stopKey = true, .windows = true, .showsWithoutFocus = true};
+  }
+
+  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
+  }
+  std::uint8_t mapVirtualKey(std::uint8_t vk) override { return keyboard_.mapVirtualKey(vk); }
+  std::uint16_t vkKeyScan(unsigned char ch) override { return keyboard_.vkKeyScan(ch); }
+  bool typeCharacter(char32_t ch) override { return keyboard_.typeCharacter(ch); }
+  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override;
-  bool isKeyDown(std::uint8_t vk) override;
+  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
   bool recordedKeyDown(std::uint8_t vk) override {
     return recorder_.delivering() ? recorder_.keyDownAsDelivered(vk) : isKeyDown(vk);
   }
-  bool isNumLockOn() override;
+  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
 
-  void mouseButton(MouseButton button, bool press) override;
-  void setCursorPos(int x, int y) override;
+  void mouseButton(MouseButton button, bool press) override { pointer_.mouseButton(button, press); }
+  void setCursorPos(int x, int y) override { pointer_.moveTo(x, y); }
   Point cursorPos() override;
 
   int screenWidth() override;
@@ -86,29 +90,56 @@ class X11Desktop : public Desktop {
 
   Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
-  void injectEvent(const InputEvent& event) override;
+  void injectEvent(const InputEvent& event) override {
+    if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp) {
+      keyboard_.injectKey(event);
+      syncInput();
+    } else {
+      pointer_.injectMouse(event);
+    }
+  }
   Refusal watchStopKey(std::function<void()> handler) override;
-  void releaseHeldInput() override;
+  void releaseHeldInput() override {
+    keyboard_.releaseHeld();
+    pointer_.releaseHeld();
+  }
+  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
+  // --- How keys reach the server (KeyOutput) ---
+  std::shared_ptr<const KeyLayout> layout() override;
+  void sendKey(unsigned keycode, bool press) override;
+  bool numLockOn() override;
+  void lockNumLock(bool on) override;
+  std::optional<std::bitset<256>> keysDown() override;
+  unsigned spareKeycode(Keysym sym, const std::bitset<256>& held) override;
+  bool canTypeKeysym(Keysym) override {
+    std::lock_guard lock(mutex_);
+    return !spares_.empty();
+  }
+  void done() override;
+
+  // --- How the pointer reaches the server (PointerOutput) ---
+  void moveTo(Point at) override;
+  void sendButton(MouseButton button, bool press) override;
+  void sendWheel(int steps) override;
+  Point position() override {
+    std::lock_guard lock(mutex_);
+    return pointerPosition();
+  }
+  // The pointer's events are the server's before the call returns.
+  void sent() override { syncInput(); }
+
   // Reads what the server sent: keymap changes reload the keymap, a new
   // root size (RandR) becomes the screen's size.
   void readServerChanges();
-  // After a key event: sends it, and waits for the server now and then.
-  void keyEventSent(unsigned events);
   // Waits until the server has handled every request sent so far.
   void syncKeyEvents();
   bool changeIsOurs(const XEvent& event) const;
   void reloadKeymap();
   void fakeKey(unsigned keycode, bool press);
-  void fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need);
-  void spareKeyEvent(std::uint8_t vk, KeySym sym, bool press, Lock& lock);
-  bool keyDown(const char (&keys)[32], std::uint8_t vk) const;
-  void pressStroke(const KeyStroke& stroke);
   unsigned spareKeycode(KeySym sym, Lock& lock);
   void releaseIdleSpares(bool all) { spares_.releaseIdle(display_, steadyMs(), all); }
-  // at: where the pointer is, as the button's window will see it.
-  void fakeButton(unsigned button, bool press, Point at);
   Point pointerPosition();
   KeyFacts keyFacts(unsigned keycode);
 
@@ -121,24 +152,18 @@ class X11Desktop : public Desktop {
   Display* display_;
   int xkbEventBase_ = 0;
   unsigned minKeycode_ = 8, maxKeycode_ = 255;
-  Keymap keymap_;
+  std::shared_ptr<const Keymap> keymap_;
   SpareKeys spares_;
-  // The spare keycode a virtual key without a key of its own is down on.
-  std::array<unsigned, 256> spareOfVk_{};
-  // The keycode a virtual key was pressed on: a new layout may have moved
-  // the key before the release comes.
-  std::array<unsigned, 256> downOn_{};
   std::uint32_t lastKeyTime_ = 0;
   std::chrono::steady_clock::time_point lastRead_;
   unsigned unsynced_ = 0;
-  // Keycodes and buttons we pressed and have not released: the server keeps
-  // XTest's presses after we are gone.
-  std::bitset<256> keysHeld_;
-  std::bitset<8> buttonsHeld_;
   ScreenReader screen_;
   WindowList windows_;
   Recorder recorder_;
   bool stopKeyWatched_ = false;
+  InjectedInputLog injected_;
+  Keyboard keyboard_{*this, injected_, steadyMs};
+  Pointer pointer_{*this, injected_, steadyMs};
 };
 
 X11Desktop::X11Desktop(Display* display)
@@ -173,8 +198,8 @@ X11Desktop::~X11Desktop() {
 // --- Keymap upkeep ---------------------------------------------------------
 
 void X11Desktop::reloadKeymap() {
-  keymap_.load(display_, spares_.bindings());
-  spares_.reload(keymap_);
+  if (auto keymap = Keymap::load(display_, spares_.bindings())) keymap_ = std::move(keymap);
+  if (keymap_) spares_.reload(*keymap_);
 }
 
 // Our own spare-key bindings change nothing else; skip the reload for them.
@@ -219,14 +244,44 @@ void X11Desktop::readServerChanges() {
 KeyFacts X11Desktop::keyFacts(unsigned keycode) {
   std::lock_guard lock(mutex_);
   readServerChanges();
-  return KeyFacts{keymap_.vkForKeycode(keycode), keymap_.isExtended(keycode), keymap_.isAlt(keycode),
-                  keymap_.isCtrl(keycode)};
+  return KeyFacts{keymap_->vkForKeycode(keycode), keymap_->isExtended(keycode), keymap_->isAlt(keycode),
+                  keymap_->isCtrl(keycode)};
 }
 
-// --- Keyboard ----------------------------------------------------------------
+// --- Keys (KeyOutput) ----------------------------------------------------------
 
-void X11Desktop::keyEventSent(unsigned events) {
-  unsynced_ += events;
+// A layout loaded since the last key is read first; spares idle for long
+// are given back at the next key.
+std::shared_ptr<const KeyLayout> X11Desktop::layout() {
+  std::lock_guard lock(mutex_);
+  readServerChanges();
+  releaseIdleSpares(false);
+  return keymap_;
+}
+
+void X11Desktop::fakeKey(unsigned keycode, bool press) {
+  if (keycode < minKeycode_ || keycode > maxKeycode_) return;
+  if (press) recorder_.noteOwnPress(keycode);
+  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  lastKeyTime_ = steadyMs();
+  ++unsynced_;
+  if (SpareKey* spare = spares_.at(keycode)) {
+    spare->held = press;
+    spare->lastUse = lastKeyTime_;
+  }
+}
+
+void X11Desktop::sendKey(unsigned keycode, bool press) {
+  std::lock_guard lock(mutex_);
+  fakeKey(keycode, press);
+}
+
+// Key events go out at once, but the server's answer is awaited only after
+// this many: a round trip for each would hold typing to the server's latency.
+constexpr unsigned kKeyEventsPerSync = 16;
+
+void X11Desktop::done() {
+  std::lock_guard lock(mutex_);
   if (unsynced_ >= kKeyEventsPerSync)
     syncKeyEvents();
   else
@@ -240,115 +295,40 @@ void X11Desktop::syncKeyEvents() {
   unsynced_ = 0;
 }
 
-void X11Desktop::fakeKey(unsigned keycode, bool press) {
-  if (keycode < minKeycode_ || keycode > maxKeycode_) return;
-  if (press) recorder_.noteOwnPress(keycode);
-  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
-  injected_.note({InjectedKind::Key, keycode - 8, press, 0, 0}, steadyMs());
-  keysHeld_.set(keycode, press);
-  lastKeyTime_ = steadyMs();
-}
-
-// A keypad key gets the NumLock state its virtual key needs for this one
-// event; a virtual key no key carries goes to a spare keycode bound to its
-// keysym. A release goes to the keycode the press went to, whatever the
-// layout says by now.
-void X11Desktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
-  const bool press = !(flags & KEYEVENTF_KEYUP);
-  Lock lock(mutex_);
-  readServerChanges();
-  releaseIdleSpares(false);
-  KeySym sym = keymap_.spareSymForVk(vk);
-  if (spareOfVk_[vk] || (sym != NoSymbol && (press || !downOn_[vk]))) {
-    spareKeyEvent(vk, sym, press, lock);
-  } else {
-    unsigned keycode = press ? 0 : downOn_[vk];
-    if (!keycode) keycode = keymap_.keycodeForVk(vk);
-    if (!keycode && scan) keycode = scan + 8u;
-    fakeKeyWithNumLock(keycode, press, keymap_.numLockFor(vk));
-    downOn_[vk] = press ? keycode : 0;
-  }
-  keyEventSent(1);
-}
-
-// The release goes to the keycode the press went to, whatever it is bound
-// to by now.
-void X11Desktop::spareKeyEvent(std::uint8_t vk, KeySym sym, bool press, Lock& lock) {
-  unsigned keycode = spareOfVk_[vk];
-  if (press && !keycode) keycode = spareKeycode(sym, lock);
-  if (!keycode) return;
-  fakeKey(keycode, press);
-  spareOfVk_[vk] = press ? keycode : 0;
-  if (SpareKey* spare = spares_.at(keycode)) {
-    spare->held = press;
-    spare->lastUse = steadyMs();
-  }
-}
-
-void X11Desktop::fakeKeyWithNumLock(unsigned keycode, bool press, NumLockNeed need) {
-  const unsigned mask = keymap_.numLockMask();
-  bool wasOn = false, flip = false;
-  if (need != NumLockNeed::Any && mask) {
-    XkbStateRec state{};
-    XkbGetState(display_, XkbUseCoreKbd, &state);
-    wasOn = (state.locked_mods & mask) != 0;
-    flip = wasOn != (need == NumLockNeed::On);
-  }
-  if (flip) XkbLockModifiers(display_, XkbUseCoreKbd, mask, wasOn ? 0 : mask);
-  fakeKey(keycode, press);
-  if (flip) XkbLockModifiers(display_, XkbUseCoreKbd, mask, wasOn ? mask : 0);
-}
-
-std::uint8_t X11Desktop::mapVirtualKey(std::uint8_t vk) {
+void X11Desktop::syncInput() {
   std::lock_guard lock(mutex_);
-  readServerChanges();
-  unsigned keycode = keymap_.keycodeForVk(vk);
-  return keycode >= 8 ? static_cast<std::uint8_t>(keycode - 8) : 0;
+  syncKeyEvents();
 }
 
-std::uint16_t X11Desktop::vkKeyScan(unsigned char ch) {
-  if (ch >= 0x80) return kNoKey;  // bytes of UTF-8 text: typed with typeCharacter
+bool X11Desktop::numLockOn() {
   std::lock_guard lock(mutex_);
-  readServerChanges();
-  auto word = [this](char32_t c, std::uint8_t extra) -> std::uint16_t {
-    auto stroke = keymap_.strokeFor(c);
-    std::uint8_t vk = stroke ? keymap_.vkForKeycode(stroke->keycode) : 0;
-    if (!vk) return kNoKey;
-    return static_cast<std::uint16_t>(vk | ((stroke->modifiers | extra) << 8));
-  };
-  if (ch == '\n') return word(U'\r', kKeyWordCtrl);
-  if (ch >= 1 && ch <= 26 && ch != '\b' && ch != '\t' && ch != '\r')
-    return word(U'a' + (ch - 1u), kKeyWordCtrl);
-  return word(ch, 0);
+  Atom name = XInternAtom(display_, "Num Lock", False);
+  Bool on = False;
+  if (XkbGetNamedIndicator(display_, name, nullptr, &on, nullptr, nullptr)) return on;
+  XkbStateRec state{};
+  XkbGetState(display_, XkbUseCoreKbd, &state);
+  return (state.locked_mods & XkbKeysymToModifiers(display_, XK_Num_Lock)) != 0;
 }
 
-// A virtual key is down on any of its keys, or on the key it was pressed on.
-bool X11Desktop::keyDown(const char (&keys)[32], std::uint8_t vk) const {
-  auto down = [&](unsigned kc) { return kc && kc < 256 && (keys[kc / 8] & (1 << (kc % 8))); };
-  for (unsigned kc : keymap_.keycodesForVk(vk))
-    if (down(kc)) return true;
-  return down(spareOfVk_[vk]) || down(downOn_[vk]);
+void X11Desktop::lockNumLock(bool on) {
+  std::lock_guard lock(mutex_);
+  const unsigned mask = keymap_->numLockMask();
+  if (mask) XkbLockModifiers(display_, XkbUseCoreKbd, mask, on ? mask : 0);
 }
 
-// A modifier already down (held by a "+" group) stays as it is, as it does
-// for key words.
-void X11Desktop::pressStroke(const KeyStroke& stroke) {
-  const std::pair<std::uint8_t, std::uint8_t> mods[] = {{kKeyWordShift, VK_SHIFT},
-                                                        {kKeyWordCtrl, VK_CONTROL},
-                                                        {kKeyWordAlt, VK_MENU},
-                                                        {kKeyWordLevel3, VK_RMENU}};
+std::optional<std::bitset<256>> X11Desktop::keysDown() {
+  std::lock_guard lock(mutex_);
   char keys[32];
   XQueryKeymap(display_, keys);
-  std::uint8_t pressed = 0;
-  for (auto [bit, vk] : mods) {
-    if (!(stroke.modifiers & bit) || keyDown(keys, vk)) continue;
-    fakeKey(keymap_.keycodeForVk(vk), true);
-    pressed |= bit;
-  }
-  fakeKey(stroke.keycode, true);
-  fakeKey(stroke.keycode, false);
-  for (auto it = std::rbegin(mods); it != std::rend(mods); ++it)
-    if (pressed & it->first) fakeKey(keymap_.keycodeForVk(it->second), false);
+  std::bitset<256> down;
+  for (unsigned kc = 0; kc < 256; ++kc) down.set(kc, (keys[kc / 8] >> (kc % 8)) & 1);
+  return down;
+}
+
+// Our spares keep track of their own holds.
+unsigned X11Desktop::spareKeycode(Keysym sym, const std::bitset<256>&) {
+  Lock lock(mutex_);
+  return spareKeycode(static_cast<KeySym>(sym), lock);
 }
 
 // The keycode bound to `sym`, binding a spare when none is; waits with the
@@ -371,77 +351,25 @@ unsigned X11Desktop::spareKeycode(KeySym sym, Lock& lock) {
   }
 }
 
-bool X11Desktop::typeCharacter(char32_t ch) {
-  KeySym sym = codepointToKeysym(ch);
-  if (sym == NoSymbol) return false;
-  Lock lock(mutex_);
-  readServerChanges();
-  if (auto stroke = keymap_.strokeFor(strokeCharacter(ch))) {
-    pressStroke(*stroke);
-    keyEventSent(2);
-    return true;
+// --- Pointer (PointerOutput) -------------------------------------------------
+
+void X11Desktop::moveTo(Point at) {
+  std::lock_guard lock(mutex_);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime);
+}
+
+void X11Desktop::sendButton(MouseButton button, bool press) {
+  std::lock_guard lock(mutex_);
+  XTestFakeButtonEvent(display_, xButtonOf(button), press ? True : False, CurrentTime);
+}
+
+void X11Desktop::sendWheel(int steps) {
+  std::lock_guard lock(mutex_);
+  const unsigned button = steps > 0 ? kXWheelUp : kXWheelDown;
+  for (int n = 0; n < std::abs(steps); ++n) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
   }
-  unsigned keycode = spareKeycode(sym, lock);
-  if (!keycode) return false;
-  fakeKey(keycode, true);
-  fakeKey(keycode, false);
-  keyEventSent(2);
-  if (SpareKey* spare = spares_.at(keycode)) spare->lastUse = steadyMs();
-  return true;
-}
-
-bool X11Desktop::canTypeCharacter(char32_t ch) {
-  if (codepointToKeysym(ch) == NoSymbol) return false;
-  std::lock_guard lock(mutex_);
-  readServerChanges();
-  return keymap_.strokeFor(strokeCharacter(ch)) || !spares_.empty();
-}
-
-void X11Desktop::syncInput() {
-  std::lock_guard lock(mutex_);
-  syncKeyEvents();
-}
-
-bool X11Desktop::isKeyDown(std::uint8_t vk) {
-  std::lock_guard lock(mutex_);
-  readServerChanges();
-  char keys[32];
-  XQueryKeymap(display_, keys);
-  return keyDown(keys, vk);
-}
-
-bool X11Desktop::isNumLockOn() {
-  std::lock_guard lock(mutex_);
-  Atom name = XInternAtom(display_, "Num Lock", False);
-  Bool on = False;
-  if (XkbGetNamedIndicator(display_, name, nullptr, &on, nullptr, nullptr)) return on;
-  XkbStateRec state{};
-  XkbGetState(display_, XkbUseCoreKbd, &state);
-  return (state.locked_mods & XkbKeysymToModifiers(display_, XK_Num_Lock)) != 0;
-}
-
-// --- Mouse -------------------------------------------------------------------
-
-// button: X's number, the wheel's included.
-void X11Desktop::fakeButton(unsigned button, bool press, Point at) {
-  XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
-  if (isXWheel(button))
-    injected_.note({InjectedKind::Wheel, button, press, at.x, at.y}, steadyMs());
-  else if (const std::optional<MouseButton> mouse = buttonOfX(button))
-    injected_.note({InjectedKind::Button, static_cast<unsigned>(*mouse), press, at.x, at.y}, steadyMs());
-  if (button < buttonsHeld_.size()) buttonsHeld_.set(button, press);
-}
-
-void X11Desktop::mouseButton(MouseButton button, bool press) {
-  std::lock_guard lock(mutex_);
-  fakeButton(xButtonOf(button), press, pointerPosition());
-  syncKeyEvents();
-}
-
-void X11Desktop::setCursorPos(int x, int y) {
-  std::lock_guard lock(mutex_);
-  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-  syncKeyEvents();
 }
 
 Point X11Desktop::cursorPos() {
@@ -555,48 +483,6 @@ Refusal X11Desktop::watchStopKey(std::function<void()> handler) {
   if ((recording || stopKeyWatched_) && !recorder_.start(std::move(recording)))
     return Unsupported{"the X server offers no way to watch the keyboard"};
   return {};
-}
-
-void X11Desktop::injectEvent(const InputEvent& event) {
-  std::lock_guard lock(mutex_);
-  const Point at = event.point;
-  auto moveThere = [&] { XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime); };
-  switch (event.kind) {
-    case InputKind::MouseMove:
-      moveThere();
-      break;
-    case InputKind::ButtonDown:
-    case InputKind::ButtonUp:
-      moveThere();
-      fakeButton(xButtonOf(event.button), event.kind == InputKind::ButtonDown, at);
-      break;
-    case InputKind::Wheel: {
-      const unsigned button = event.wheelSteps > 0 ? kXWheelUp : kXWheelDown;
-      moveThere();
-      for (int n = 0; n < std::abs(event.wheelSteps); ++n)
-        fakeButton(button, true, at), fakeButton(button, false, at);
-      break;
-    }
-    case InputKind::KeyDown:
-    case InputKind::KeyUp: {
-      const unsigned keycode = event.evdevCode ? event.evdevCode + 8u : keymap_.keycodeForVk(event.vk);
-      fakeKey(keycode, event.kind == InputKind::KeyDown);
-      break;
-    }
-  }
-  syncKeyEvents();
-}
-
-void X11Desktop::releaseHeldInput() {
-  std::lock_guard lock(mutex_);
-  for (unsigned kc = 0; kc < keysHeld_.size(); ++kc)
-    if (keysHeld_.test(kc)) fakeKey(kc, false);
-  const Point at = pointerPosition();
-  for (unsigned button = 0; button < buttonsHeld_.size(); ++button)
-    if (buttonsHeld_.test(button)) fakeButton(button, false, at);
-  spareOfVk_.fill(0);
-  spares_.releaseAllHeld();
-  syncKeyEvents();
 }
 
 }  // namespace

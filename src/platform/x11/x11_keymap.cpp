@@ -58,25 +58,13 @@ ModMasks modifierMasks(Display* display, const std::vector<Levels>& syms) {
   return masks;
 }
 
-// Key-word bits for a modifier mask; none when the mask needs a modifier a
-// key word cannot express (Lock, NumLock).
-std::optional<std::uint8_t> keyWordBits(unsigned mask, const ModMasks& masks) {
-  std::uint8_t bits = 0;
-  if (mask & ShiftMask) bits |= kKeyWordShift, mask &= ~ShiftMask;
-  if (mask & ControlMask) bits |= kKeyWordCtrl, mask &= ~ControlMask;
-  if (masks.alt && (mask & masks.alt) == masks.alt) bits |= kKeyWordAlt, mask &= ~masks.alt;
-  if (masks.level3 && (mask & masks.level3) == masks.level3) bits |= kKeyWordLevel3, mask &= ~masks.level3;
-  if (mask != 0) return std::nullopt;
-  return bits;
-}
-
 std::optional<std::uint8_t> levelModifiers(const XkbKeyTypeRec& type, int level, const ModMasks& masks) {
   if (level == 0) return 0;
   std::optional<std::uint8_t> best;
   for (int i = 0; i < type.map_count; ++i) {
     const XkbKTMapEntryRec& entry = type.map[i];
     if (!entry.active || entry.level != level) continue;
-    auto bits = keyWordBits(entry.mods.mask, masks);
+    auto bits = keyWordBits(entry.mods.mask, {ShiftMask, ControlMask, masks.alt, masks.level3});
     if (bits && (!best || std::popcount(*bits) < std::popcount(*best))) best = bits;
   }
   return best;
@@ -91,54 +79,19 @@ int numLockLevel(const XkbKeyTypeRec& type, unsigned numLockMask) {
   return 0;
 }
 
-// The keysym a virtual key stands for, for a key the layout lacks.
-
 }  // namespace
 
-char32_t keysymToCodepoint(KeySym sym) {
-  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return static_cast<char32_t>(sym);
-  if (sym >= 0x01000020 && sym <= 0x0110FFFF) return static_cast<char32_t>(sym - 0x01000000);
-  switch (sym) {
-    case XK_EuroSign:
-      return 0x20AC;
-    case XK_Return:
-      return U'\r';
-    case XK_Tab:
-      return U'\t';
-    case XK_BackSpace:
-      return U'\b';
-    case XK_Escape:
-      return 0x1B;
-    default:
-      return 0;
-  }
+std::shared_ptr<const Keymap> Keymap::load(Display* display,
+                                           const std::vector<std::pair<unsigned, KeySym>>& ownBindings) {
+  auto keymap = std::make_shared<Keymap>();
+  if (!keymap->read(display, ownBindings)) return nullptr;
+  return keymap;
 }
 
-KeySym codepointToKeysym(char32_t ch) {
-  if ((ch >= 0x20 && ch <= 0x7E) || (ch >= 0xA0 && ch <= 0xFF)) return ch;
-  if (ch == 0x20AC) return XK_EuroSign;
-  if (ch >= 0x100 && ch <= 0x10FFFF) return 0x01000000 | ch;
-  switch (ch) {
-    case U'\r':
-    case U'\n':
-      return XK_Return;
-    case U'\t':
-      return XK_Tab;
-    case U'\b':
-      return XK_BackSpace;
-    case 0x1B:
-      return XK_Escape;
-    default:
-      return NoSymbol;
-  }
-}
-
-bool Keymap::load(Display* display, const std::vector<std::pair<unsigned, KeySym>>& ownBindings) {
-  *this = Keymap{};
+bool Keymap::read(Display* display, const std::vector<std::pair<unsigned, KeySym>>& ownBindings) {
   XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
   if (!xkb) return false;
   XkbGetNames(display, XkbKeyNamesMask, xkb);
-  minKeycode_ = xkb->min_key_code;
   std::vector<Levels> syms(256);
   std::vector<std::array<char, 4>> names(256, std::array<char, 4>{});
   for (unsigned kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc) {
@@ -206,10 +159,6 @@ void Keymap::noteNumLockNeeds(XkbDescPtr xkb, const std::vector<Levels>& syms) {
     bool number = (vk >= kVkNumpad0 && vk <= kVkNumpad9) || vk == kVkDecimal;
     numLockOfVk_[vk] = number ? NumLockNeed::On : NumLockNeed::Off;
   }
-}
-
-KeySym Keymap::spareSymForVk(std::uint8_t vk) const {
-  return keys_.keycodeOfVk[vk] ? NoSymbol : mv::keysymOfVk(vk);
 }
 
 }  // namespace mv::x11

@@ -1,7 +1,7 @@
-// Builds the keymap with xkbcommon: levels become key-word modifier bits
+// Builds the layout with xkbcommon: levels become key-word modifier bits
 // through the masks that select them, keycodes get virtual keys by their
 // symbols or positions, as on X11.
-#include "platform/wayland/xkb_keymap.h"
+#include "platform/xkb_layout.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -13,7 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/virtual_keys.h"
 
-namespace mv::wayland {
+namespace mv {
 
 namespace {
 
@@ -37,43 +37,7 @@ xkb_mod_mask_t modsOfKey(xkb_keymap* keymap, unsigned keycode, bool locks) {
 
 }  // namespace
 
-char32_t keysymToCodepoint(xkb_keysym_t sym) {
-  if (sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_9) return 0;
-  switch (sym) {
-    case XKB_KEY_Return:
-      return U'\r';
-    case XKB_KEY_Tab:
-      return U'\t';
-    case XKB_KEY_BackSpace:
-      return U'\b';
-    case XKB_KEY_Escape:
-      return 0x1B;
-    default:
-      break;
-  }
-  char32_t ch = xkb_keysym_to_utf32(sym);
-  return ch >= 0x20 && ch != 0x7F ? ch : 0;
-}
-
-xkb_keysym_t codepointToKeysym(char32_t ch) {
-  switch (ch) {
-    case U'\r':
-    case U'\n':
-      return XKB_KEY_Return;
-    case U'\t':
-      return XKB_KEY_Tab;
-    case U'\b':
-      return XKB_KEY_BackSpace;
-    case 0x1B:
-      return XKB_KEY_Escape;
-    default:
-      break;
-  }
-  if (ch < 0x20 || ch == 0x7F || ch > 0x10FFFF) return XKB_KEY_NoSymbol;
-  return xkb_utf32_to_keysym(ch);
-}
-
-Keymap::Keymap(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
+XkbLayout::XkbLayout(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
   std::vector<Levels> syms(256);
   const unsigned minKc = xkb_keymap_min_keycode(keymap_),
                  maxKc = std::min(xkb_keymap_max_keycode(keymap_), 255u);
@@ -94,7 +58,7 @@ Keymap::Keymap(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
     }
   }
   assignVirtualKeys(syms);
-  const Masks masks = readMasks(syms);
+  const ModifierMasks masks = readMasks(syms);
   noteNumLockNeeds(syms);
   for (unsigned kc = 0; kc < 256; ++kc) {
     for (std::size_t level = 0; level < syms[kc].size(); ++level) {
@@ -113,10 +77,10 @@ Keymap::Keymap(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
   }
 }
 
-Keymap::~Keymap() { xkb_keymap_unref(keymap_); }
+XkbLayout::~XkbLayout() { xkb_keymap_unref(keymap_); }
 
-Keymap::Masks Keymap::readMasks(const std::vector<Levels>& syms) {
-  Masks masks;
+ModifierMasks XkbLayout::readMasks(const std::vector<Levels>& syms) {
+  ModifierMasks masks;
   auto keyOf = [&](xkb_keysym_t sym) -> unsigned {
     for (unsigned kc = 0; kc < 256; ++kc)
       if (levelSym(syms[kc], 0) == sym) return kc;
@@ -135,19 +99,7 @@ Keymap::Masks Keymap::readMasks(const std::vector<Levels>& syms) {
   return masks;
 }
 
-// Key-word bits for a modifier mask; none when it needs a modifier a key
-// word cannot express (Lock, NumLock).
-std::optional<std::uint8_t> Keymap::keyWordBits(xkb_mod_mask_t mask, const Masks& masks) const {
-  std::uint8_t bits = 0;
-  if (masks.shift && (mask & masks.shift)) bits |= kKeyWordShift, mask &= ~masks.shift;
-  if (masks.ctrl && (mask & masks.ctrl)) bits |= kKeyWordCtrl, mask &= ~masks.ctrl;
-  if (masks.alt && (mask & masks.alt) == masks.alt) bits |= kKeyWordAlt, mask &= ~masks.alt;
-  if (masks.level3 && (mask & masks.level3) == masks.level3) bits |= kKeyWordLevel3, mask &= ~masks.level3;
-  if (mask != 0) return std::nullopt;
-  return bits;
-}
-
-void Keymap::assignVirtualKeys(const std::vector<Levels>& syms) {
+void XkbLayout::assignVirtualKeys(const std::vector<Levels>& syms) {
   keys_ = mv::assignVirtualKeys(syms, [this](unsigned kc) {
     const char* name = xkb_keymap_key_get_name(keymap_, kc);
     return std::string(name ? name : "");
@@ -155,7 +107,7 @@ void Keymap::assignVirtualKeys(const std::vector<Levels>& syms) {
 }
 
 // The keypad's numbers want the level NumLock selects, Clear its first.
-void Keymap::noteNumLockNeeds(const std::vector<Levels>& syms) {
+void XkbLayout::noteNumLockNeeds(const std::vector<Levels>& syms) {
   if (!numLockMask_) return;
   for (unsigned vk = 0; vk < 256; ++vk) {
     unsigned kc = keys_.keycodeOfVk[vk];
@@ -173,14 +125,39 @@ void Keymap::noteNumLockNeeds(const std::vector<Levels>& syms) {
   }
 }
 
-xkb_keysym_t Keymap::spareSymForVk(std::uint8_t vk) const {
-  return keys_.keycodeOfVk[vk] ? XKB_KEY_NoSymbol : keysymOfVk(vk);
+std::shared_ptr<XkbLayout> XkbLayout::fromText(const std::string& text) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!context) return nullptr;
+  xkb_keymap* keymap = nullptr;
+  if (!text.empty())
+    keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+  // No names: xkbcommon reads XKB_DEFAULT_RULES, _MODEL, _LAYOUT, _VARIANT
+  // and _OPTIONS, else its built-in us.
+  if (!keymap) keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_context_unref(context);
+  if (!keymap) return nullptr;
+  auto layout = std::make_shared<XkbLayout>(keymap);
+  xkb_keymap_unref(keymap);
+  return layout;
+}
+
+std::shared_ptr<XkbLayout> XkbLayout::named(const char* name) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  if (!context) return nullptr;
+  const xkb_rule_names names = {"evdev", "pc105", name, "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_context_unref(context);
+  if (!keymap) return nullptr;
+  auto layout = std::make_shared<XkbLayout>(keymap);
+  xkb_keymap_unref(keymap);
+  return layout;
 }
 
 // xkbcommon writes its sections in a fixed form: names go at the end of
 // xkb_keycodes, keys at the end of xkb_symbols, each section closing with
 // a line "};".
-std::string Keymap::extendedText(const std::map<unsigned, xkb_keysym_t>& bindings) const {
+std::string XkbLayout::extendedText(const std::map<unsigned, xkb_keysym_t>& bindings) const {
   char* raw = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
   if (!raw) return {};
   std::string text(raw);
@@ -205,4 +182,4 @@ std::string Keymap::extendedText(const std::map<unsigned, xkb_keysym_t>& binding
   return text;
 }
 
-}  // namespace mv::wayland
+}  // namespace mv
