@@ -16,8 +16,8 @@ std::shared_ptr<const std::function<void(const std::string&)>> gHandler;
 
 void onDesktopLoss(std::function<void(const std::string& what)> handler) {
   std::lock_guard lock(gMutex);
-  gHandler = handler ? std::make_shared<const std::function<void(const std::string&)>>(std::move(handler))
-                     : nullptr;
+  gHandler =
+      handler ? std::make_shared<const std::function<void(const std::string&)>>(std::move(handler)) : nullptr;
 }
 
 // The handler runs outside the lock: it may end the process, or report again.

@@ -2,8 +2,6 @@
 // thread that watches a connection of its own for the compositor's end.
 #include "platform/wayland/display_loss.h"
 
-#include "platform/desktop_loss.h"
-
 #include <glib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+
+#include "platform/desktop_loss.h"
 
 namespace mv {
 
