@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "desktop_world.h"
 #include "sendkeys/send_keys.h"
@@ -37,7 +38,7 @@ TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
     ASSERT_TRUE(keys.SendKeys(c.keys, false));
     desktop().syncInput();
     // A character no key of the layout types, where none can be made to
-    // (GNOME takes no keymap), is skipped.
+    // (GNOME takes no keymap), is skipped; the world says which.
     std::string text;
     for (std::size_t i = 0; i < c.text.size();) {
       char32_t ch = 0;
@@ -46,7 +47,7 @@ TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
         text += c.text[i++];
         continue;
       }
-      if (desktop().canTypeCharacter(ch)) appendUtf8(ch, text);
+      if (world_->typesCharacter(ch)) appendUtf8(ch, text);
       i += static_cast<std::size_t>(n);
     }
     EXPECT_EQ(world_->typedText(text.size()), text) << c.keys;
@@ -147,6 +148,65 @@ TEST_P(DesktopContract, EverythingHeldIsReleased) {
   EXPECT_FALSE(desktop().isKeyDown(VK_SHIFT));
   EXPECT_FALSE(desktop().isKeyDown('A'));
   EXPECT_FALSE(world_->anyButtonDown());
+}
+
+TEST_P(DesktopContract, RecordedEventsPlayBackThroughInjectEvent) {
+  const Point o = world_->openFocusedClient(100, 100, 300, 200);
+  const Point at{o.x + 40, o.y + 30};
+  // 'a' by its evdev code, 'b' by its virtual key alone.
+  auto key = [](InputKind kind, std::uint8_t vk, std::uint8_t evdevCode) {
+    InputEvent e;
+    e.kind = kind, e.vk = vk, e.evdevCode = evdevCode;
+    return e;
+  };
+  auto button = [&](InputKind kind) {
+    InputEvent e;
+    e.kind = kind, e.point = at, e.button = MouseButton::Left;
+    return e;
+  };
+  for (const InputEvent& e :
+       {key(InputKind::KeyDown, 'A', 30), key(InputKind::KeyUp, 'A', 30), key(InputKind::KeyDown, 'B', 0),
+        key(InputKind::KeyUp, 'B', 0), button(InputKind::ButtonDown), button(InputKind::ButtonUp)})
+    desktop().injectEvent(e);
+  desktop().syncInput();
+  EXPECT_EQ(world_->typedText(2), "ab");
+  const std::vector<ClientButton> expected = {{MouseButton::Left, true, at}, {MouseButton::Left, false, at}};
+  EXPECT_EQ(world_->buttons(2), expected);
+  EXPECT_FALSE(world_->anyButtonDown());
+}
+
+TEST_P(DesktopContract, WhatADesktopDoesNotOfferIsRefused) {
+  const Capabilities can = desktop().capabilities();
+  const Refusal record = desktop().startRecordHook([](const InputEvent&) {});
+  desktop().stopRecordHook();
+  EXPECT_EQ(record.has_value(), !can.record);
+  const Refusal stopKey = desktop().watchStopKey([] {});
+  desktop().watchStopKey(nullptr);
+  EXPECT_EQ(stopKey.has_value(), !can.stopKey);
+  for (const Refusal& refused : {record, stopKey}) {
+    if (refused) {
+      EXPECT_FALSE(refused->reason.empty());
+    }
+  }
+}
+
+// Another thread types and reads the screen while this one waits.
+TEST_P(DesktopContract, CallsFromAnotherThreadWork) {
+  world_->openFocusedClient(100, 100, 300, 200);
+  std::thread typing([&] {
+    CSendKeys keys(desktop());
+    keys.SendKeys("xy", false);
+    desktop().syncInput();
+  });
+  typing.join();
+  EXPECT_EQ(world_->typedText(2), "xy");
+
+  const COLORREF colour = makeRgb(200, 40, 90);
+  const Point o = world_->paint(500, 300, 40, 40, colour);
+  COLORREF seen = 0;
+  std::thread reading([&] { seen = desktop().getPixel(o.x + 20, o.y + 20); });
+  reading.join();
+  EXPECT_EQ(seen, colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DesktopContract, ::testing::ValuesIn(worldNames()),

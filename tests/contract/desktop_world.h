@@ -39,6 +39,10 @@ class DesktopWorld {
   virtual void closeWindow(WindowId window) = 0;
   // Whether any mouse button is down, as another client would see it.
   virtual bool anyButtonDown() = 0;
+  // Whether this world's desktop can type `ch` at all: true where it binds
+  // spare keys; where it cannot (GNOME takes no keymap), whether the
+  // world's own layout has a key for it.
+  virtual bool typesCharacter(char32_t) { return true; }
 };
 
 // "sim", "x11", ...: every backend this build can test.

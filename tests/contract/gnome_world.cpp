@@ -8,6 +8,7 @@
 #include "desktop_world.h"
 #include "gnome_server.h"
 #include "platform/gnome/gnome_desktop.h"
+#include "platform/xkb_layout.h"
 #include "test_client.h"
 
 namespace mv::testing {
@@ -42,6 +43,21 @@ class GnomeWorld : public DesktopWorld {
   bool ok() const { return desktop_ != nullptr; }
 
   Desktop& desktop() override { return *desktop_; }
+  // The server's layout, compiled here: a keysym at any level of it.
+  bool typesCharacter(char32_t ch) override {
+    static const std::shared_ptr<XkbLayout> us = XkbLayout::named("us");
+    const Keysym sym = codepointToKeysym(ch);
+    xkb_keymap* keymap = us->xkb();
+    for (xkb_keycode_t kc = xkb_keymap_min_keycode(keymap); kc <= xkb_keymap_max_keycode(keymap); ++kc) {
+      for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, kc, 0); ++level) {
+        const xkb_keysym_t* syms = nullptr;
+        const int n = xkb_keymap_key_get_syms_by_level(keymap, kc, 0, level, &syms);
+        for (int i = 0; i < n; ++i)
+          if (syms[i] == sym) return true;
+      }
+    }
+    return false;
+  }
   int screenWidth() const override { return 1280; }
   int screenHeight() const override { return 720; }
 

@@ -24,6 +24,10 @@ std::pair<char, char> usCharacter(std::uint32_t vk) {
   return it == kOthers.end() ? std::pair<char, char>{0, 0} : it->second;
 }
 
+bool isButton(const InputEvent& e) {
+  return e.kind == InputKind::ButtonDown || e.kind == InputKind::ButtonUp;
+}
+
 class SimWorld : public DesktopWorld {
  public:
   Desktop& desktop() override { return desktop_; }
@@ -39,10 +43,13 @@ class SimWorld : public DesktopWorld {
     bool shift = false;
     for (const SimEvent& e : desktop_.log()) {
       if (e.kind == SimEvent::Kind::Character) appendUtf8(e.a, text);
-      if (e.kind != SimEvent::Kind::Key) continue;
-      const bool press = !(e.c & KEYEVENTF_KEYUP);
-      if (e.a == VK_SHIFT) shift = press;
-      const auto [plain, shifted] = usCharacter(e.a);
+      const bool injected = e.kind == SimEvent::Kind::Inject &&
+                            (e.input.kind == InputKind::KeyDown || e.input.kind == InputKind::KeyUp);
+      if (e.kind != SimEvent::Kind::Key && !injected) continue;
+      const std::uint32_t vk = injected ? e.input.vk : e.a;
+      const bool press = injected ? e.input.kind == InputKind::KeyDown : !(e.c & KEYEVENTF_KEYUP);
+      if (vk == VK_SHIFT) shift = press;
+      const auto [plain, shifted] = usCharacter(vk);
       if (press && plain) text += shift ? shifted : plain;
     }
     return text;
@@ -54,6 +61,8 @@ class SimWorld : public DesktopWorld {
     for (const SimEvent& e : desktop_.log()) {
       if (e.kind == SimEvent::Kind::Move) at = {static_cast<int>(e.a), static_cast<int>(e.b)};
       if (e.kind == SimEvent::Kind::Mouse) seen.push_back({static_cast<MouseButton>(e.a), e.b != 0, at});
+      if (e.kind == SimEvent::Kind::Inject && isButton(e.input))
+        seen.push_back({e.input.button, e.input.kind == InputKind::ButtonDown, e.input.point});
     }
     return seen;
   }
@@ -70,11 +79,13 @@ class SimWorld : public DesktopWorld {
   bool anyButtonDown() override {
     std::set<std::uint32_t> down;
     for (const SimEvent& e : desktop_.log()) {
-      if (e.kind != SimEvent::Kind::Mouse) continue;
-      if (e.b)
-        down.insert(e.a);
+      const bool injected = e.kind == SimEvent::Kind::Inject && isButton(e.input);
+      if (e.kind != SimEvent::Kind::Mouse && !injected) continue;
+      const auto button = injected ? static_cast<std::uint32_t>(e.input.button) : e.a;
+      if (injected ? e.input.kind == InputKind::ButtonDown : e.b != 0)
+        down.insert(button);
       else
-        down.erase(e.a);
+        down.erase(button);
     }
     return !down.empty();
   }
