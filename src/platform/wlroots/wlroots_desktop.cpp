@@ -1,10 +1,9 @@
 // WlrootsDesktop: the desktop boundary on a wlroots compositor. One Wayland
 // connection behind one lock, so that screen reads from the record thread
-// are safe; the lock is never held while waiting for a window.
+// are safe; every wait for the compositor lets the lock go meanwhile.
 #include "platform/wlroots/wlroots_desktop.h"
 
 #include <linux/input-event-codes.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -12,27 +11,22 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 #include "platform/wayland/xkb_keymap.h"
 #include "platform/wlroots/wlroots_connection.h"
 #include "platform/wlroots/wlroots_cursor.h"
+#include "platform/wlroots/wlroots_registry.h"
 #include "platform/wlroots/wlroots_screen.h"
 #include "platform/wlroots/wlroots_windows.h"
 #include "virtual-keyboard-unstable-v1-client.h"
-#include "wlr-foreign-toplevel-management-unstable-v1-client.h"
-#include "wlr-layer-shell-unstable-v1-client.h"
-#include "wlr-screencopy-unstable-v1-client.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
 
 namespace mv {
 
@@ -40,7 +34,6 @@ namespace {
 
 using namespace wlroots;
 using namespace wayland;
-using Lock = std::unique_lock<std::mutex>;
 
 std::uint32_t steadyMs() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -50,112 +43,9 @@ std::uint32_t steadyMs() {
 char32_t strokeCharacter(char32_t ch) { return ch == U'\n' ? U'\r' : ch; }
 
 // How long activateWindow waits for the compositor to report the focus.
-constexpr std::uint32_t kActivationWaitMs = 1000;
+constexpr auto kActivationWait = std::chrono::seconds(1);
 
-// --- Registry and the seat's keymap ----------------------------------------
-
-// wlroots sends (0, 0) here: the position comes from xdg-output when offered.
-void onOutputGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-                      std::int32_t, const char*, const char*, std::int32_t) {
-  auto* o = static_cast<Output*>(data);
-  if (!o->xdgOutput) o->x = x, o->y = y;
-}
-void onOutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
-                  std::int32_t) {
-  auto* o = static_cast<Output*>(data);
-  if (flags & WL_OUTPUT_MODE_CURRENT) o->pixelWidth = width, o->pixelHeight = height;
-}
-void onOutputDone(void*, wl_output*) {}
-void onOutputScale(void* data, wl_output*, std::int32_t factor) {
-  static_cast<Output*>(data)->scale = factor;
-}
-void onOutputName(void*, wl_output*, const char*) {}
-void onOutputDescription(void*, wl_output*, const char*) {}
-constexpr wl_output_listener kOutputListener = {onOutputGeometry, onOutputMode, onOutputDone,
-                                                onOutputScale,    onOutputName, onOutputDescription};
-
-void onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
-  auto* o = static_cast<Output*>(data);
-  o->x = x, o->y = y;
-}
-void onLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
-  auto* o = static_cast<Output*>(data);
-  o->logicalWidth = width, o->logicalHeight = height;
-}
-void onXdgOutputDone(void*, zxdg_output_v1*) {}
-void onXdgOutputName(void*, zxdg_output_v1*, const char*) {}
-void onXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
-constexpr zxdg_output_v1_listener kXdgOutputListener = {onLogicalPosition, onLogicalSize, onXdgOutputDone,
-                                                        onXdgOutputName, onXdgOutputDescription};
-
-void attachXdgOutput(Connection& c, Output& o) {
-  if (!c.xdgOutputs || o.xdgOutput) return;
-  o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c.xdgOutputs, o.output);
-  zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
-}
-
-void onSeatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
-  static_cast<Connection*>(data)->seatCapabilities = capabilities;
-}
-void onSeatName(void*, wl_seat*, const char*) {}
-constexpr wl_seat_listener kSeatListener = {onSeatCapabilities, onSeatName};
-
-template <typename T>
-T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
-        std::uint32_t wanted) {
-  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
-}
-
-void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t version) {
-  auto* c = static_cast<Connection*>(data);
-  const std::string_view is(interface);
-  if (is == wl_seat_interface.name && !c->seat) {
-    c->seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
-    wl_seat_add_listener(c->seat, &kSeatListener, c);
-  } else if (is == wl_shm_interface.name) {
-    c->shm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
-  } else if (is == wl_output_interface.name) {
-    auto o = std::make_unique<Output>();
-    o->output = bind<wl_output>(registry, name, &wl_output_interface, version, 2);
-    o->name = name;
-    wl_output_add_listener(o->output, &kOutputListener, o.get());
-    attachXdgOutput(*c, *o);
-    c->outputs.push_back(std::move(o));
-  } else if (is == wl_compositor_interface.name) {
-    c->compositor = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
-  } else if (is == zwlr_layer_shell_v1_interface.name) {
-    c->layerShell = bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 1);
-  } else if (is == zxdg_output_manager_v1_interface.name) {
-    c->xdgOutputs =
-        bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
-    for (auto& o : c->outputs) attachXdgOutput(*c, *o);
-  } else if (is == zwp_virtual_keyboard_manager_v1_interface.name) {
-    c->keyboardManager = bind<zwp_virtual_keyboard_manager_v1>(
-        registry, name, &zwp_virtual_keyboard_manager_v1_interface, version, 1);
-  } else if (is == zwlr_virtual_pointer_manager_v1_interface.name) {
-    c->pointerManager = bind<zwlr_virtual_pointer_manager_v1>(
-        registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 2);
-  } else if (is == zwlr_screencopy_manager_v1_interface.name) {
-    c->screencopy =
-        bind<zwlr_screencopy_manager_v1>(registry, name, &zwlr_screencopy_manager_v1_interface, version, 3);
-  } else if (is == zwlr_foreign_toplevel_manager_v1_interface.name) {
-    c->toplevelsName = name;
-    c->toplevelsVersion = std::min<std::uint32_t>(version, 3);
-  }
-}
-// An output unplugged leaves the layout.
-void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-  auto& outputs = static_cast<Connection*>(data)->outputs;
-  for (auto it = outputs.begin(); it != outputs.end(); ++it) {
-    if ((*it)->name != name) continue;
-    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
-    wl_output_destroy((*it)->output);
-    outputs.erase(it);
-    return;
-  }
-}
-constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
+// --- The seat's keymap -------------------------------------------------------
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
   auto* text = static_cast<std::string*>(data);
@@ -184,7 +74,8 @@ std::string seatKeymap(Connection& c) {
   if (!(c.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD)) return text;
   wl_keyboard* keyboard = wl_seat_get_keyboard(c.seat);
   wl_keyboard_add_listener(keyboard, &kKeyboardListener, &text);
-  wl_display_roundtrip(c.display);
+  Lock none;  // nothing shares the connection yet
+  c.roundtrip(none, "the seat's keymap");
   if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
     wl_keyboard_release(keyboard);
   else
@@ -257,7 +148,7 @@ class WlrootsDesktop : public Desktop {
   unsigned spareKeycode(xkb_keysym_t sym);
   void moveTo(int x, int y);
   void sendButton(MouseButton button, bool press);
-  void flush();
+  bool flush();
   void flushSoon();
   void flushLater();
   void sendPending() {
@@ -265,21 +156,17 @@ class WlrootsDesktop : public Desktop {
   }
   // Every wait for the compositor sends what is queued first: libwayland's
   // own flush leaves it queued when the socket is full, and would wait for
-  // an answer to a question never sent.
+  // an answer to a question never sent. Under mutex_, lent to the wait.
   void roundtrip() {
-    flush();
-    wl_display_roundtrip(c_.display);
+    if (!flush()) return;
+    Lock lent(mutex_, std::adopt_lock);
+    c_.roundtrip(lent, "an input round trip");
+    lent.release();
   }
 
-  struct Disconnect {
-    void operator()(Connection* c) const {
-      wl_display_disconnect(c->display);
-      delete c;
-    }
-  };
   std::mutex mutex_;
   // Declared first: the connection goes after everything that uses it.
-  std::unique_ptr<Connection, Disconnect> connection_;
+  std::unique_ptr<Connection> connection_;
   Connection& c_;
   xkb_context* context_;
   Keymap keymap_;
@@ -312,7 +199,7 @@ class WlrootsDesktop : public Desktop {
 
 WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_context* context,
                                xkb_keymap* keymap)
-    : connection_(connection.release()),
+    : connection_(std::move(connection)),
       c_(*connection_),
       context_(context),
       keymap_(keymap),
@@ -322,8 +209,11 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, xkb_conte
       cursorReader_(c_) {
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c_.keyboardManager, c_.seat);
   pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c_.pointerManager, c_.seat);
-  uploadKeymap();
-  roundtrip();
+  {
+    std::lock_guard lock(mutex_);  // roundtrip lends it out while it waits
+    uploadKeymap();
+    roundtrip();
+  }
   flusher_ = std::thread([this] { flushLater(); });
 }
 
@@ -336,9 +226,12 @@ WlrootsDesktop::~WlrootsDesktop() {
   flushWanted_.notify_one();
   flusher_.join();
   releaseHeldInput();
-  zwp_virtual_keyboard_v1_destroy(keyboard_);
-  zwlr_virtual_pointer_v1_destroy(pointer_);
-  roundtrip();
+  {
+    std::lock_guard lock(mutex_);
+    zwp_virtual_keyboard_v1_destroy(keyboard_);
+    zwlr_virtual_pointer_v1_destroy(pointer_);
+    roundtrip();
+  }
   xkb_state_unref(state_);
   xkb_context_unref(context_);
 }
@@ -347,15 +240,16 @@ WlrootsDesktop::~WlrootsDesktop() {
 
 // Sends what is queued, waiting while the socket is full: libwayland gives
 // up on the connection when its own buffer overflows, which fast typing
-// into a busy compositor would do.
-void WlrootsDesktop::flush() {
+// into a busy compositor would do. Called under mutex_, which the wait
+// lets go meanwhile; false when the compositor did not take it.
+bool WlrootsDesktop::flush() {
   lastFlush_ = std::chrono::steady_clock::now();
   flushPending_ = false;
   unflushed_ = 0;
-  while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
-    pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
-    if (poll(&writable, 1, 1000) <= 0) return;
-  }
+  Lock lent(mutex_, std::adopt_lock);
+  const bool sent = c_.flush(lent, "a key flush");
+  lent.release();
+  return sent;
 }
 
 // The compositor hands each batch of our keys to the focused client in one
@@ -370,8 +264,10 @@ constexpr std::size_t kMaxBatchBytes = 2048;
 constexpr std::size_t kKeyBytes = 48;
 
 void WlrootsDesktop::flushSoon() {
-  if (unflushed_ >= kMaxBatchBytes || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch)
-    return flush();
+  if (unflushed_ >= kMaxBatchBytes || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch) {
+    flush();
+    return;
+  }
   flushPending_ = true;
   flushWanted_.notify_one();
 }
@@ -612,9 +508,9 @@ void WlrootsDesktop::setCursorPos(int x, int y) {
 // The window under the pointer lost it to our surface, and compositors
 // give it back only on motion: the pointer moves onto the point it is at.
 Point WlrootsDesktop::cursorPos() {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  if (auto read = cursorReader_.read()) {
+  if (auto read = cursorReader_.read(lock)) {
     moveTo(read->x, read->y);
     roundtrip();
   }
@@ -636,55 +532,51 @@ int WlrootsDesktop::screenHeight() {
 }
 
 COLORREF WlrootsDesktop::getPixel(int x, int y) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  return screen_.pixel(x, y);
+  return screen_.pixel(lock, x, y);
 }
 
 ScreenSnapshot WlrootsDesktop::snapshot(int left, int top, int width, int height) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  return screen_.snapshot(left, top, width, height);
+  return screen_.snapshot(lock, left, top, width, height);
 }
 
 std::vector<WindowId> WlrootsDesktop::topLevelWindows() {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  auto ids = windows_.ids();
+  auto ids = windows_.ids(lock);
   return std::vector<WindowId>(ids.begin(), ids.end());
 }
 
 std::string WlrootsDesktop::windowTitle(WindowId w) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  return windows_.title(w);
+  return windows_.title(lock, w);
 }
 
 std::string WlrootsDesktop::windowClass(WindowId w) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  return windows_.appId(w);
+  return windows_.appId(lock, w);
 }
 
-// Waits for the compositor to report the focus without holding the lock.
+// A compositor may refuse the focus: not seeing it in time is no loss, but
+// one that then does not answer at all is.
 bool WlrootsDesktop::activateWindow(WindowId w) {
   Lock lock(mutex_);
   sendPending();
-  if (!windows_.requestActivation(w)) return false;
-  const std::uint32_t start = steadyMs();
-  while (!windows_.isActive(w) && windows_.exists(w) && steadyMs() - start < kActivationWaitMs) {
-    lock.unlock();
-    sleep(5);
-    lock.lock();
-    roundtrip();
-  }
+  if (!windows_.requestActivation(lock, w)) return false;
+  const auto settled = [&] { return windows_.isActive(w) || !windows_.exists(w); };
+  if (c_.dispatchUntil(lock, Clock::now() + kActivationWait, settled) == Waited::TimedOut) roundtrip();
   return windows_.exists(w);
 }
 
 WindowId WlrootsDesktop::activeWindow() {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   sendPending();
-  return windows_.active();
+  return windows_.active(lock);
 }
 
 // --- Playback and ending -----------------------------------------------------
@@ -741,32 +633,9 @@ void WlrootsDesktop::releaseHeldInput() {
 }  // namespace
 
 std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::string& whyNot) {
-  wl_display* display = wl_display_connect(waylandDisplay);
-  if (!display) {
-    const char* name = waylandDisplay ? waylandDisplay : std::getenv("WAYLAND_DISPLAY");
-    whyNot = std::string("cannot connect to the Wayland display ") + (name ? name : "wayland-0");
-    return nullptr;
-  }
-  auto connection = std::make_unique<Connection>();
+  std::unique_ptr<Connection> connection = connectToCompositor(waylandDisplay, whyNot);
+  if (!connection) return nullptr;
   Connection& c = *connection;
-  c.display = display;
-  c.registry = wl_display_get_registry(display);
-  wl_registry_add_listener(c.registry, &kRegistryListener, &c);
-  wl_display_roundtrip(display);
-  wl_display_roundtrip(display);
-  const char* missing = !c.seat              ? "wl_seat"
-                        : !c.shm             ? "wl_shm"
-                        : c.outputs.empty()  ? "wl_output"
-                        : !c.keyboardManager ? "zwp_virtual_keyboard_manager_v1"
-                        : !c.pointerManager  ? "zwlr_virtual_pointer_manager_v1"
-                        : !c.screencopy      ? "zwlr_screencopy_manager_v1"
-                        : !c.toplevelsName   ? "zwlr_foreign_toplevel_manager_v1"
-                                             : nullptr;
-  if (missing) {
-    whyNot = std::string("the compositor offers no ") + missing;
-    wl_display_disconnect(display);
-    return nullptr;
-  }
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   xkb_keymap* keymap = nullptr;
   const std::string seatText = seatKeymap(c);
@@ -779,7 +648,6 @@ std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::str
   if (!keymap) {
     whyNot = "no keyboard layout could be compiled";
     xkb_context_unref(context);
-    wl_display_disconnect(display);
     return nullptr;
   }
   auto desktop = std::make_unique<WlrootsDesktop>(std::move(connection), context, keymap);
