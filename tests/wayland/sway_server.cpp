@@ -1,5 +1,6 @@
 // Starts sway on a fresh runtime directory and waits for the Wayland
-// socket it creates there (it names it wayland-N itself).
+// socket it creates there (it names it wayland-N itself). A nested one
+// runs as the same user as its host, so that it can reach its socket.
 #include "sway_server.h"
 
 #include <dirent.h>
@@ -69,7 +70,13 @@ void quietStdio(const std::string& outputFile) {
 
 }  // namespace
 
-SwayServer::SwayServer() {
+SwayServer::SwayServer() { start(""); }
+
+SwayServer::SwayServer(const std::string& hostSocket) {
+  if (!hostSocket.empty()) start(hostSocket);
+}
+
+void SwayServer::start(const std::string& hostSocket) {
   char dirTemplate[] = "/tmp/mv-sway-XXXXXX";
   if (!mkdtemp(dirTemplate)) return;
   runtimeDir_ = dirTemplate;
@@ -88,10 +95,13 @@ SwayServer::SwayServer() {
     if (getppid() != parent) _exit(127);
     setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
     setenv("HOME", runtimeDir_.c_str(), 1);
-    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_BACKENDS", hostSocket.empty() ? "headless" : "wayland", 1);
     setenv("WLR_RENDERER", "pixman", 1);
     setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    if (hostSocket.empty())
+      unsetenv("WAYLAND_DISPLAY");
+    else
+      setenv("WAYLAND_DISPLAY", hostSocket.c_str(), 1);
     unsetenv("DISPLAY");
     quietStdio("");
     if (root) {

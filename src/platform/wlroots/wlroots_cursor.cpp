@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -16,22 +15,16 @@ namespace mv::wlroots {
 
 namespace {
 
-// Long enough for a compositor to map a surface and send the enter event.
-constexpr int kWaitMs = 250;
+// Long enough for a compositor to map a surface and send the enter event;
+// not seeing one is no loss: the pointer may be on no output.
+constexpr auto kEnterWait = std::chrono::milliseconds(250);
 
-struct Probe {
-  const Output* output = nullptr;
-  wl_surface* surface = nullptr;
-  zwlr_layer_surface_v1* layer = nullptr;
-  wl_buffer* buffer = nullptr;
-  std::uint32_t serial = 0, width = 0, height = 0;
-  bool configured = false, acked = false;
-};
+using Probe = CursorReader::Probe;
 
 void onConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
                  std::uint32_t height) {
   auto* p = static_cast<Probe*>(data);
-  p->serial = serial, p->width = width, p->height = height, p->configured = true;
+  p->serial = serial, p->width = width, p->height = height, p->configured = true, p->acked = false;
 }
 void onClosed(void*, zwlr_layer_surface_v1*) {}
 constexpr zwlr_layer_surface_v1_listener kLayerListener = {onConfigure, onClosed};
@@ -75,10 +68,10 @@ CursorReader::~CursorReader() {
 }
 
 void CursorReader::entered(wl_surface* surface, int x, int y) {
-  enteredSurface_ = surface, enteredX_ = x, enteredY_ = y;
+  if (surface) entered_[surface] = Point{x, y};  // null: a surface destroyed since
 }
 
-std::optional<Point> CursorReader::read() {
+std::optional<Point> CursorReader::read(Lock& lock) {
   if (!available()) return std::nullopt;
   // A seat that never had a pointer must not be asked for one.
   if (!pointer_ && (c_.seatCapabilities & WL_SEAT_CAPABILITY_POINTER)) {
@@ -89,9 +82,9 @@ std::optional<Point> CursorReader::read() {
   std::vector<Probe> probes(c_.outputs.size());
   for (std::size_t i = 0; i < probes.size(); ++i) {
     Probe& p = probes[i];
-    p.output = c_.outputs[i].get();
+    p.outputName = c_.outputs[i]->name;
     p.surface = wl_compositor_create_surface(c_.compositor);
-    p.layer = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell, p.surface, p.output->output,
+    p.layer = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell, p.surface, c_.outputs[i]->output,
                                                     ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "macrovane-cursor");
     zwlr_layer_surface_v1_add_listener(p.layer, &kLayerListener, &p);
     zwlr_layer_surface_v1_set_anchor(
@@ -103,33 +96,46 @@ std::optional<Point> CursorReader::read() {
                                                      ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     wl_surface_commit(p.surface);
   }
-  enteredSurface_ = nullptr;
+  // Waits for a configure to answer or an enter; the output is looked up
+  // by name after each dispatch, as it may be gone.
+  const auto news = [&] {
+    for (const Probe& p : probes)
+      if ((p.configured && !p.acked) || entered_.count(p.surface)) return true;
+    return false;
+  };
   std::optional<Point> found;
-  const auto start = std::chrono::steady_clock::now();
-  while (!found && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kWaitMs)) {
-    if (wl_display_roundtrip(c_.display) < 0) break;
+  const auto until = Clock::now() + kEnterWait;
+  while (!found && c_.dispatchUntil(lock, until, news) == Waited::Done) {
     for (Probe& p : probes) {
-      if (p.configured && !p.acked && p.width && p.height) {
-        zwlr_layer_surface_v1_ack_configure(p.layer, p.serial);
-        p.buffer = transparentBuffer(c_.shm, p.width, p.height);
-        wl_surface_attach(p.surface, p.buffer, 0, 0);
-        wl_surface_damage(p.surface, 0, 0, static_cast<std::int32_t>(p.width),
-                          static_cast<std::int32_t>(p.height));
-        wl_surface_commit(p.surface);
-        p.acked = true;
-      }
-      if (enteredSurface_ && enteredSurface_ == p.surface)
-        found = Point{p.output->x + enteredX_, p.output->y + enteredY_};
+      if (p.configured && !p.acked) answerConfigure(p);
+      auto enter = entered_.find(p.surface);
+      if (enter == entered_.end()) continue;
+      if (const Output* o = c_.output(p.outputName))
+        found = Point{o->x + enter->second.x, o->y + enter->second.y};
+      entered_.erase(enter);
     }
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (Probe& p : probes) {
     zwlr_layer_surface_v1_destroy(p.layer);
     wl_surface_destroy(p.surface);
+    entered_.erase(p.surface);
     if (p.buffer) wl_buffer_destroy(p.buffer);
   }
-  wl_display_roundtrip(c_.display);
+  // The overlays gone before the caller moves the pointer; none read when
+  // the compositor stopped answering.
+  if (!c_.roundtrip(lock, "a pointer read")) return std::nullopt;
   return found;
+}
+
+void CursorReader::answerConfigure(Probe& p) {
+  zwlr_layer_surface_v1_ack_configure(p.layer, p.serial);
+  p.acked = true;
+  if (!p.width || !p.height) return;
+  if (p.buffer) wl_buffer_destroy(p.buffer);  // a new size for the surface
+  p.buffer = transparentBuffer(c_.shm, p.width, p.height);
+  wl_surface_attach(p.surface, p.buffer, 0, 0);
+  wl_surface_damage(p.surface, 0, 0, static_cast<std::int32_t>(p.width), static_cast<std::int32_t>(p.height));
+  wl_surface_commit(p.surface);
 }
 
 }  // namespace mv::wlroots

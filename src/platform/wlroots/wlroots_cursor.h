@@ -3,10 +3,13 @@
 // pointer enter event says where the pointer is on it.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include "platform/desktop.h"
 #include "platform/wlroots/wlroots_connection.h"
+
+struct zwlr_layer_surface_v1;
 
 namespace mv::wlroots {
 
@@ -19,17 +22,32 @@ class CursorReader {
 
   // Needs wl_compositor and zwlr_layer_shell_v1.
   bool available() const { return c_.compositor && c_.layerShell; }
-  // The pointer's place in the layout; none when no enter came in time.
-  std::optional<Point> read();
+  // The pointer's place in the layout; none when no enter came in time or
+  // the compositor stopped answering. `lock` (the desktop's) is let go
+  // while waiting.
+  std::optional<Point> read(Lock& lock);
 
+  // One output's overlay, by the output's global name.
+  struct Probe {
+    std::uint32_t outputName = 0;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wl_buffer* buffer = nullptr;
+    std::uint32_t serial = 0, width = 0, height = 0;
+    bool configured = false, acked = false;
+  };
   // From the pointer's events.
   void entered(wl_surface* surface, int x, int y);
 
  private:
+  // Acks the configure and maps the surface at the size it was given.
+  void answerConfigure(Probe& probe);
+
   Connection& c_;
   wl_pointer* pointer_ = nullptr;
-  wl_surface* enteredSurface_ = nullptr;
-  int enteredX_ = 0, enteredY_ = 0;
+  // Enters on our overlays not yet read, by surface: two reads may run at
+  // once, each with its own surfaces.
+  std::map<wl_surface*, Point> entered_;
 };
 
 }  // namespace mv::wlroots

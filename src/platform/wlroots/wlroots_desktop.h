@@ -36,6 +36,10 @@ namespace mv {
 //   gives screenWidth and screenHeight; windowClass is the app id.
 // - Recording is impossible for a client: startRecordHook refuses it, and
 //   watchStopKey too (keys reach only the window that has the focus).
+// - No call waits on the compositor for long, nor with the desktop's lock
+//   held: a wait that passes its deadline (2 s) reports the desktop lost
+//   (platform/desktop_loss.h) and the call fails plainly: kInvalidColor,
+//   an empty snapshot, list or title, no window activated.
 std::unique_ptr<Desktop> openWlrootsDesktop(const char* waylandDisplay, std::string& whyNot);
 
 }  // namespace mv

@@ -3,12 +3,9 @@
 // bound, and the batching that keeps a busy client's socket from filling.
 #include "platform/wlroots/wlroots_keyboard.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include <cerrno>
 
 #include "virtual-keyboard-unstable-v1-client.h"
 
@@ -57,15 +54,14 @@ VirtualKeyboard::~VirtualKeyboard() {
 
 // Sends what is queued, waiting while the socket is full: libwayland gives
 // up on the connection when its own buffer overflows, which fast typing
-// into a busy compositor would do.
+// into a busy compositor would do. The wait lets the lock go meanwhile.
 void VirtualKeyboard::flush() {
   lastFlush_ = std::chrono::steady_clock::now();
   flushPending_ = false;
   unflushed_ = 0;
-  while (wl_display_flush(c_.display) < 0 && errno == EAGAIN) {
-    pollfd writable{wl_display_get_fd(c_.display), POLLOUT, 0};
-    if (poll(&writable, 1, 1000) <= 0) return;
-  }
+  Lock lent(mutex_, std::adopt_lock);
+  c_.flush(lent, "a key flush");
+  lent.release();
 }
 
 void VirtualKeyboard::done() {

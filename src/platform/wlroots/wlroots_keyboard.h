@@ -34,8 +34,8 @@ class VirtualKeyboard : public KeyOutput {
   void sendPending() {
     if (flushPending_) flush();
   }
-  // Sends what is queued, waiting while the socket is full. Under the
-  // connection's mutex.
+  // Sends what is queued, waiting (with the mutex let go) while the socket
+  // is full. Under the connection's mutex.
   void flush();
 
   std::shared_ptr<const KeyLayout> layout() override { return layout_; }

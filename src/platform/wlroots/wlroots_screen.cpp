@@ -1,5 +1,6 @@
 // One capture per output and read: request a region, learn the buffer
-// layout the compositor wants, copy, wait for ready or failed.
+// layout the compositor wants, copy, wait for ready or failed; each wait
+// with the desktop's lock let go and under a deadline.
 #include "platform/wlroots/wlroots_screen.h"
 
 #include <sys/mman.h>
@@ -61,75 +62,10 @@ bool supported(std::uint32_t format) {
          format == WL_SHM_FORMAT_ABGR8888 || format == WL_SHM_FORMAT_XBGR8888;
 }
 
-}  // namespace
-
-ScreenReader::~ScreenReader() {
-  if (buffer_) wl_buffer_destroy(buffer_);
-  if (pool_) wl_shm_pool_destroy(pool_);
-  if (memory_) munmap(memory_, size_);
-  if (fd_ >= 0) close(fd_);
-}
-
-COLORREF ScreenReader::pixel(int x, int y) { return snapshot(x, y, 1, 1).at(x, y); }
-
-ScreenSnapshot ScreenReader::snapshot(int left, int top, int width, int height) {
-  ScreenSnapshot out(left, top, width, height);
-  if (out.width() == 0 || out.height() == 0) return out;
-  for (const auto& output : c_.outputs) {
-    const Output& o = *output;
-    const int l = std::max(left, o.x), t = std::max(top, o.y);
-    const int r = static_cast<int>(std::min<std::int64_t>(std::int64_t{left} + out.width(), o.x + o.width()));
-    const int b =
-        static_cast<int>(std::min<std::int64_t>(std::int64_t{top} + out.height(), o.y + o.height()));
-    if (l < r && t < b) copyFrom(o, out);
-  }
-  return out;
-}
-
-wl_buffer* ScreenReader::bufferFor(std::uint32_t format, int width, int height, int stride) {
-  if (buffer_ && format == bufferFormat_ && width == bufferWidth_ && height == bufferHeight_ &&
-      stride == bufferStride_)
-    return buffer_;
-  if (buffer_) wl_buffer_destroy(buffer_), buffer_ = nullptr;
-  const std::size_t need = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-  if (need > size_) {
-    if (pool_) wl_shm_pool_destroy(pool_), pool_ = nullptr;
-    if (memory_) munmap(memory_, size_), memory_ = nullptr;
-    if (fd_ < 0) fd_ = memfd_create("macrovane-screen", MFD_CLOEXEC);
-    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(need)) != 0) return nullptr;
-    void* memory = mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    memory_ = memory, size_ = need;
-    pool_ = wl_shm_create_pool(c_.shm, fd_, static_cast<std::int32_t>(need));
-  }
-  buffer_ = wl_shm_pool_create_buffer(pool_, 0, width, height, stride, format);
-  bufferFormat_ = format, bufferWidth_ = width, bufferHeight_ = height, bufferStride_ = stride;
-  return buffer_;
-}
-
-bool ScreenReader::copyFrom(const Output& o, ScreenSnapshot& out) {
-  const int l = std::max(out.left(), o.x), t = std::max(out.top(), o.y);
-  const int r = std::min(out.left() + out.width(), o.x + o.width());
-  const int b = std::min(out.top() + out.height(), o.y + o.height());
-  Frame frame;
-  zwlr_screencopy_frame_v1* handle = zwlr_screencopy_manager_v1_capture_output_region(
-      c_.screencopy, 0, o.output, l - o.x, t - o.y, r - l, b - t);
-  zwlr_screencopy_frame_v1_add_listener(handle, &kFrameListener, &frame);
-  bool copied = false;
-  if (wl_display_roundtrip(c_.display) >= 0 && frame.haveShm && supported(frame.format) && !frame.failed) {
-    wl_buffer* buffer = bufferFor(frame.format, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                  static_cast<int>(frame.stride));
-    if (buffer) {
-      zwlr_screencopy_frame_v1_copy(handle, buffer);
-      while (!frame.ready && !frame.failed)
-        if (wl_display_dispatch(c_.display) < 0) break;
-      copied = frame.ready;
-    }
-  }
-  zwlr_screencopy_frame_v1_destroy(handle);
-  if (!copied) return false;
-  // The buffer holds the region at the output's pixel scale.
-  const auto* base = static_cast<const unsigned char*>(memory_);
+// Copies the region (l, t)-(r, b) of the layout out of the buffer, which
+// holds it at the output's pixel scale.
+void convertInto(ScreenSnapshot& out, const void* memory, const Frame& frame, int l, int t, int r, int b) {
+  const auto* base = static_cast<const unsigned char*>(memory);
   const bool yInvert = frame.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
   for (int y = t; y < b; ++y) {
     int row = static_cast<int>(static_cast<std::int64_t>(y - t) * frame.height / (b - t));
@@ -146,7 +82,91 @@ bool ScreenReader::copyFrom(const Output& o, ScreenSnapshot& out) {
       out.set(x, y, convert(frame.format, line[col]));
     }
   }
+}
+
+}  // namespace
+
+ScreenReader::Buffer::~Buffer() {
+  if (buffer) wl_buffer_destroy(buffer);
+  if (pool) wl_shm_pool_destroy(pool);
+  if (memory) munmap(memory, size);
+  if (fd >= 0) close(fd);
+}
+
+bool ScreenReader::Buffer::fit(std::uint32_t newFormat, int newWidth, int newHeight, int newStride) {
+  if (buffer && newFormat == format && newWidth == width && newHeight == height && newStride == stride)
+    return true;
+  if (buffer) wl_buffer_destroy(buffer), buffer = nullptr;
+  const std::size_t need = static_cast<std::size_t>(newStride) * static_cast<std::size_t>(newHeight);
+  if (need > size) {
+    if (pool) wl_shm_pool_destroy(pool), pool = nullptr;
+    if (memory) munmap(memory, size), memory = nullptr, size = 0;
+    if (fd < 0) fd = memfd_create("macrovane-screen", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(need)) != 0) return false;
+    void* mapped = mmap(nullptr, need, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    memory = mapped, size = need;
+    pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(need));
+  }
+  buffer = wl_shm_pool_create_buffer(pool, 0, newWidth, newHeight, newStride, newFormat);
+  format = newFormat, width = newWidth, height = newHeight, stride = newStride;
   return true;
+}
+
+ScreenReader::~ScreenReader() = default;
+
+COLORREF ScreenReader::pixel(Lock& lock, int x, int y) { return snapshot(lock, x, y, 1, 1).at(x, y); }
+
+// By the outputs' names: each copy dispatches events, which may add or
+// remove outputs.
+ScreenSnapshot ScreenReader::snapshot(Lock& lock, int left, int top, int width, int height) {
+  ScreenSnapshot out(left, top, width, height);
+  if (out.width() == 0 || out.height() == 0) return out;
+  std::vector<std::uint32_t> names;
+  for (const auto& o : c_.outputs) names.push_back(o->name);
+  for (std::uint32_t name : names)
+    if (copyFrom(lock, name, out) == Copied::Lost) return ScreenSnapshot();
+  return out;
+}
+
+ScreenReader::Copied ScreenReader::copyFrom(Lock& lock, std::uint32_t outputName, ScreenSnapshot& out) {
+  const Output* o = c_.output(outputName);
+  if (!o) return Copied::No;
+  // The region in the layout, fixed now: the output may change or go while
+  // the compositor copies.
+  const auto clip = [](std::int64_t v) { return static_cast<int>(v); };
+  const int l = std::max(out.left(), o->x), t = std::max(out.top(), o->y);
+  const int r = clip(std::min<std::int64_t>(std::int64_t{out.left()} + out.width(), o->x + o->width()));
+  const int b = clip(std::min<std::int64_t>(std::int64_t{out.top()} + out.height(), o->y + o->height()));
+  if (l >= r || t >= b) return Copied::No;
+  Frame frame;
+  zwlr_screencopy_frame_v1* handle = zwlr_screencopy_manager_v1_capture_output_region(
+      c_.screencopy, 0, o->output, l - o->x, t - o->y, r - l, b - t);
+  zwlr_screencopy_frame_v1_add_listener(handle, &kFrameListener, &frame);
+  Copied copied = Copied::No;
+  std::unique_ptr<Buffer> buffer;
+  if (!c_.roundtrip(lock, "a screen read")) {
+    copied = Copied::Lost;
+  } else if (frame.haveShm && supported(frame.format) && !frame.failed) {
+    if (spare_.empty()) spare_.push_back(std::make_unique<Buffer>(c_.shm));
+    buffer = std::move(spare_.back());
+    spare_.pop_back();
+    if (buffer->fit(frame.format, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                    static_cast<int>(frame.stride))) {
+      zwlr_screencopy_frame_v1_copy(handle, buffer->buffer);
+      if (!c_.await(
+              lock, [&] { return frame.ready || frame.failed; }, "a screen read"))
+        copied = Copied::Lost;
+      else if (frame.ready)
+        copied = Copied::Yes;
+    }
+  }
+  zwlr_screencopy_frame_v1_destroy(handle);
+  if (copied == Copied::Yes) convertInto(out, buffer->memory, frame, l, t, r, b);
+  // A buffer a silent compositor may still copy into is not used again;
+  // two kept are enough for two threads reading at once.
+  if (buffer && copied != Copied::Lost && spare_.size() < 2) spare_.push_back(std::move(buffer));
+  return copied;
 }
 
 }  // namespace mv::wlroots

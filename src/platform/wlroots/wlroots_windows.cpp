@@ -77,42 +77,41 @@ void WindowList::closed(Window* w) {
   delete w;
 }
 
-void WindowList::update() { wl_display_roundtrip(c_.display); }
+bool WindowList::update(Lock& lock) { return c_.roundtrip(lock, "a window list"); }
 
-std::vector<std::uint64_t> WindowList::ids() {
-  update();
+std::vector<std::uint64_t> WindowList::ids(Lock& lock) {
   std::vector<std::uint64_t> list;
+  if (!update(lock)) return list;
   for (auto& [id, w] : windows_)
     if (w->announced) list.push_back(id);
   return list;
 }
 
-std::string WindowList::title(std::uint64_t id) {
-  update();
+std::string WindowList::title(Lock& lock, std::uint64_t id) {
+  if (!update(lock)) return {};
   auto it = windows_.find(id);
   return it == windows_.end() ? std::string() : it->second->title;
 }
 
-std::string WindowList::appId(std::uint64_t id) {
-  update();
+std::string WindowList::appId(Lock& lock, std::uint64_t id) {
+  if (!update(lock)) return {};
   auto it = windows_.find(id);
   return it == windows_.end() ? std::string() : it->second->appId;
 }
 
-std::uint64_t WindowList::active() {
-  update();
+std::uint64_t WindowList::active(Lock& lock) {
+  if (!update(lock)) return 0;
   for (auto& [id, w] : windows_)
     if (w->announced && w->activated) return id;
   return 0;
 }
 
-bool WindowList::requestActivation(std::uint64_t id) {
-  update();
+bool WindowList::requestActivation(Lock& lock, std::uint64_t id) {
+  if (!update(lock)) return false;
   auto it = windows_.find(id);
   if (it == windows_.end()) return false;
   zwlr_foreign_toplevel_handle_v1_activate(it->second->handle, c_.seat);
-  wl_display_roundtrip(c_.display);
-  return windows_.count(id) != 0;
+  return c_.roundtrip(lock, "a window activation") && windows_.count(id) != 0;
 }
 
 bool WindowList::isActive(std::uint64_t id) const {

@@ -21,14 +21,16 @@ class WindowList {
   WindowList(const WindowList&) = delete;
   WindowList& operator=(const WindowList&) = delete;
 
-  // Each answer first reads what the compositor has sent.
-  std::vector<std::uint64_t> ids();
-  std::string title(std::uint64_t id);
-  std::string appId(std::uint64_t id);
-  std::uint64_t active();
+  // Each answer first waits for what the compositor has to say, with
+  // `lock` (the desktop's) let go meanwhile; empty, 0 or false when it
+  // stopped answering.
+  std::vector<std::uint64_t> ids(Lock& lock);
+  std::string title(Lock& lock, std::uint64_t id);
+  std::string appId(Lock& lock, std::uint64_t id);
+  std::uint64_t active(Lock& lock);
   // Asks the compositor to activate the window for our seat. False if the
   // window is gone.
-  bool requestActivation(std::uint64_t id);
+  bool requestActivation(Lock& lock, std::uint64_t id);
   // Whether the window exists and is active, by what has arrived so far.
   bool isActive(std::uint64_t id) const;
   bool exists(std::uint64_t id) const { return windows_.count(id) != 0; }
@@ -48,7 +50,7 @@ class WindowList {
   void closed(Window* window);
 
  private:
-  void update();
+  bool update(Lock& lock);
 
   Connection& c_;
   std::uint64_t nextId_ = 1;
