@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <utility>
 
 namespace mv::gnome {
 
@@ -73,7 +72,7 @@ struct ScreenStream::Impl {
 
   void onFormat(const spa_pod* param);
   void onBuffer(spa_buffer* buffer);
-  std::shared_ptr<Frame> convert(const spa_data& data);
+  std::shared_ptr<const Frame> convert(const spa_data& data);
 };
 
 namespace {
@@ -137,27 +136,25 @@ void ScreenStream::Impl::onBuffer(spa_buffer* buffer) {
   const spa_data* data = buffer->n_datas > 0 ? &buffer->datas[0] : nullptr;
   const bool picture = data && data->data && data->chunk && data->chunk->size > 0 &&
                        !(data->chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-  std::shared_ptr<Frame> frame = picture ? convert(*data) : nullptr;
-  std::shared_ptr<const Frame> previous;  // let go of after the lock
+  std::shared_ptr<const Frame> frame = picture ? convert(*data) : nullptr;
   {
     std::lock_guard lock(mutex);
-    const Clock::time_point now = Clock::now();
     // Mutter 43 sends a stale position with some pictures (where the
     // pointer was before our last motion): only reports of the cursor alone
     // count.
     if (meta && spa_meta_cursor_is_valid(meta) && !picture) {
       cursor = Point{meta->position.x, meta->position.y};
-      cursorReported = now;
+      cursorReported = Clock::now();
     }
-    // A picture's report and its arrival are one instant.
-    if (frame) frame->arrived = now, previous = std::exchange(latest, std::move(frame));
-    lastReport = now;
+    // The previous picture is let go of after the lock, with `frame`.
+    if (frame) latest.swap(frame);
+    lastReport = Clock::now();
   }
   reported.notify_all();
 }
 
 // Null when the buffer is in no format we read.
-std::shared_ptr<Frame> ScreenStream::Impl::convert(const spa_data& data) {
+std::shared_ptr<const Frame> ScreenStream::Impl::convert(const spa_data& data) {
   const int width = static_cast<int>(format.size.width), height = static_cast<int>(format.size.height);
   const bool bgr = format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
   const bool rgb = format.format == SPA_VIDEO_FORMAT_RGBx || format.format == SPA_VIDEO_FORMAT_RGBA;
@@ -178,6 +175,7 @@ std::shared_ptr<Frame> ScreenStream::Impl::convert(const spa_data& data) {
       *out++ = toColour(word, bgr);
     }
   }
+  frame->arrived = Clock::now();
   return frame;
 }
 
