@@ -3,6 +3,7 @@
 // of them refuses root).
 #include "gnome_server.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -73,9 +74,9 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) 
   const pid_t pipewire = start({"pipewire"}, "pipewire.log");
   if (!waitForFile(runtimeDir_ + "/pipewire-0", pipewire)) return;
   start({"wireplumber"}, "wireplumber.log");
-  const pid_t mutter = start({"mutter", "--headless", "--virtual-monitor", monitor, "--wayland", "--no-x11",
-                              "--wayland-display", display_},
-                             "mutter.log");
+  const pid_t mutter = compositor_ = start({"mutter", "--headless", "--virtual-monitor", monitor, "--wayland",
+                                            "--no-x11", "--wayland-display", display_},
+                                           "mutter.log");
   ok_ = waitForFile(runtimeDir_ + "/" + display_, mutter) &&
         waitForService("org.gnome.Mutter.RemoteDesktop", mutter) &&
         waitForService("org.gnome.Mutter.ScreenCast", mutter);
@@ -122,6 +123,20 @@ pid_t GnomeServer::spawn(const std::vector<std::string>& argv, const std::vector
   enter();
   for (const std::string& assignment : environment) putenv(const_cast<char*>(assignment.c_str()));
   execChild(parent, argv, outputFile, errorFile);
+}
+
+// mutter is our child: its stop is awaited as its parent awaits it.
+bool GnomeServer::stopCompositor() const {
+  if (compositor_ <= 0 || kill(compositor_, SIGSTOP) != 0) return false;
+  int status = 0;
+  pid_t seen;
+  while ((seen = waitpid(compositor_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  return seen == compositor_ && WIFSTOPPED(status);
+}
+
+void GnomeServer::continueCompositor() const {
+  if (compositor_ > 0) kill(compositor_, SIGCONT);
 }
 
 bool GnomeServer::waitForFile(const std::string& path, pid_t child) const {

@@ -29,6 +29,10 @@ class GnomeServer {
   // goes to `outputFile`, its errors to `errorFile`, when given.
   pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
               const std::string& outputFile = "", const std::string& errorFile = "") const;
+  // Stops mutter as a hung compositor is (SIGSTOP), once it has stopped
+  // whole: false when it could not be. continueCompositor lets it go on.
+  bool stopCompositor() const;
+  void continueCompositor() const;
 
  private:
   pid_t start(const std::vector<std::string>& argv, const std::string& logName) const;
@@ -37,6 +41,7 @@ class GnomeServer {
 
   std::string runtimeDir_, display_, bus_, systemBus_;
   std::vector<pid_t> children_;  // in start order
+  pid_t compositor_ = -1;
   bool ok_ = false;
 };
 

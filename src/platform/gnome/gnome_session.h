@@ -16,7 +16,8 @@ struct StreamPlace {
 };
 
 // Every call is synchronous and safe from any thread; false when the
-// session refused it or is gone.
+// session refused it or is gone, or when the compositor did not answer
+// within the call's deadline (then reported as the desktop's loss).
 class RemoteSession {
  public:
   virtual ~RemoteSession() = default;

@@ -1,6 +1,6 @@
 // PipeWire's side of the screen cast: a video stream on a pw_thread_loop of
-// its own; each buffer's picture is converted into the latest frame, its
-// cursor metadata into the latest position.
+// its own; each buffer's picture is converted into a frame of its own and
+// then made the latest, its cursor metadata the latest position.
 #include "platform/gnome/gnome_stream.h"
 
 #include <pipewire/pipewire.h>
@@ -28,6 +28,29 @@ COLORREF toColour(std::uint32_t word, bool bgr) {
   return bgr ? ((word >> 16) & 0xFF) | (word & 0xFF00) | ((word & 0xFF) << 16) : word & 0xFFFFFF;
 }
 
+// A frame that no one holds any more waits here for the next picture, so
+// that a picture costs no allocation. Frames give themselves back when
+// their last holder lets go, under the pool's lock: the next writer sees
+// every read of them done.
+struct FramePool {
+  std::mutex mutex;
+  std::unique_ptr<Frame> spare;
+};
+
+std::shared_ptr<Frame> takeFrame(const std::shared_ptr<FramePool>& pool) {
+  std::unique_ptr<Frame> frame;
+  {
+    std::lock_guard lock(pool->mutex);
+    frame = std::move(pool->spare);
+  }
+  if (!frame) frame = std::make_unique<Frame>();
+  return std::shared_ptr<Frame>(frame.release(), [pool](Frame* done) {
+    std::unique_ptr<Frame> owned(done);
+    std::lock_guard lock(pool->mutex);
+    if (!pool->spare) pool->spare = std::move(owned);
+  });
+}
+
 }  // namespace
 
 struct ScreenStream::Impl {
@@ -36,11 +59,12 @@ struct ScreenStream::Impl {
   pw_core* core = nullptr;
   pw_stream* stream = nullptr;
   spa_hook listener{};
-  spa_video_info_raw format{};
+  spa_video_info_raw format{};  // PipeWire's thread only
+  const std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
 
   std::mutex mutex;
   std::condition_variable reported;
-  std::shared_ptr<Frame> latest, spare;
+  std::shared_ptr<const Frame> latest;
   Clock::time_point lastReport;
   std::optional<Point> cursor;
   Clock::time_point cursorReported;
@@ -48,7 +72,7 @@ struct ScreenStream::Impl {
 
   void onFormat(const spa_pod* param);
   void onBuffer(spa_buffer* buffer);
-  void keepPicture(const spa_data& data);
+  std::shared_ptr<const Frame> convert(const spa_data& data);
 };
 
 namespace {
@@ -89,10 +113,7 @@ const pw_stream_events kStreamEvents = streamEvents();
 void ScreenStream::Impl::onFormat(const spa_pod* param) {
   spa_video_info_raw info{};
   if (spa_format_video_raw_parse(param, &info) < 0) return;
-  {
-    std::lock_guard lock(mutex);
-    format = info;
-  }
+  format = info;
   std::uint8_t storage[1024];
   spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof storage);
   const spa_pod* params[2];
@@ -107,36 +128,41 @@ void ScreenStream::Impl::onFormat(const spa_pod* param) {
   pw_stream_update_params(stream, params, 2);
 }
 
-// Every buffer is a report: a picture, a cursor move, or both.
+// Every buffer is a report: a picture, a cursor move, or both. The picture
+// is converted before the lock is taken: a read waits only for the swap.
 void ScreenStream::Impl::onBuffer(spa_buffer* buffer) {
   auto* meta = static_cast<spa_meta_cursor*>(
       spa_buffer_find_meta_data(buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
   const spa_data* data = buffer->n_datas > 0 ? &buffer->datas[0] : nullptr;
   const bool picture = data && data->data && data->chunk && data->chunk->size > 0 &&
                        !(data->chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-  std::lock_guard lock(mutex);
-  // Mutter 43 sends a stale position with some pictures (where the pointer
-  // was before our last motion): only reports of the cursor alone count.
-  if (meta && spa_meta_cursor_is_valid(meta) && !picture) {
-    cursor = Point{meta->position.x, meta->position.y};
-    cursorReported = Clock::now();
+  std::shared_ptr<const Frame> frame = picture ? convert(*data) : nullptr;
+  {
+    std::lock_guard lock(mutex);
+    // Mutter 43 sends a stale position with some pictures (where the
+    // pointer was before our last motion): only reports of the cursor alone
+    // count.
+    if (meta && spa_meta_cursor_is_valid(meta) && !picture) {
+      cursor = Point{meta->position.x, meta->position.y};
+      cursorReported = Clock::now();
+    }
+    // The previous picture is let go of after the lock, with `frame`.
+    if (frame) latest.swap(frame);
+    lastReport = Clock::now();
   }
-  if (picture) keepPicture(*data);
-  lastReport = Clock::now();
   reported.notify_all();
 }
 
-// A frame no reader holds is reused, so that a picture costs no allocation.
-void ScreenStream::Impl::keepPicture(const spa_data& data) {
+// Null when the buffer is in no format we read.
+std::shared_ptr<const Frame> ScreenStream::Impl::convert(const spa_data& data) {
   const int width = static_cast<int>(format.size.width), height = static_cast<int>(format.size.height);
   const bool bgr = format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
   const bool rgb = format.format == SPA_VIDEO_FORMAT_RGBx || format.format == SPA_VIDEO_FORMAT_RGBA;
   const std::int32_t stride = data.chunk->stride > 0 ? data.chunk->stride : width * 4;
   if ((!bgr && !rgb) || width <= 0 || height <= 0 ||
       std::uint64_t{data.chunk->offset} + std::uint64_t(stride) * std::uint64_t(height) > data.maxsize)
-    return;
-  std::shared_ptr<Frame> frame =
-      spare && spare.use_count() == 1 ? std::move(spare) : std::make_shared<Frame>();
+    return nullptr;
+  std::shared_ptr<Frame> frame = takeFrame(pool);
   frame->width = width, frame->height = height;
   frame->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const auto* bytes = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
@@ -150,8 +176,7 @@ void ScreenStream::Impl::keepPicture(const spa_data& data) {
     }
   }
   frame->arrived = Clock::now();
-  spare = std::move(latest);
-  latest = std::move(frame);
+  return frame;
 }
 
 ScreenStream::ScreenStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -1,20 +1,27 @@
 // The session on mutter's org.gnome.Mutter.RemoteDesktop and ScreenCast
-// services, over a private bus connection (the session ends with it).
-// Calls are synchronous; signals arrive on a GLib main context run by a
-// thread of our own, never on the toolkit's main loop.
+// services, over a private bus connection (the session ends with it). A
+// thread of ours makes every call and receives every signal; a caller waits
+// for its answer up to a deadline, holding no lock.
 #include <gio/gio.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/desktop_loss.h"
 #include "platform/gnome/gnome_session.h"
 
 namespace mv::gnome {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
@@ -23,7 +30,15 @@ constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
 constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kCastStream = "org.gnome.Mutter.ScreenCast.Stream";
-constexpr int kCallTimeoutMs = 5000;
+// Mutter answers an input or property call from its main loop once it has
+// queued the event: within a frame or two, a few hundred milliseconds on a
+// loaded machine. Two seconds of silence is a compositor that stopped, and
+// longer than a user would wait on a key.
+constexpr milliseconds kInputWait{2000};
+// Setting a session up makes mutter create devices and PipeWire streams.
+constexpr milliseconds kSetUpWait{5000};
+// Stopping at the end: the session ends with our connection either way.
+constexpr milliseconds kStopWait{1000};
 constexpr auto kStreamWait = std::chrono::seconds(5);
 constexpr std::uint32_t kCursorAsMetadata = 2;
 
@@ -36,6 +51,13 @@ struct Reply {
   std::string error;
   GVariant* value() const { return held.get(); }
   explicit operator bool() const { return held != nullptr; }
+};
+
+// One call's answer, filled on our thread; guarded by the session's mutex.
+struct Pending {
+  bool done = false;
+  bool timedOut = false;
+  Reply reply;
 };
 
 class MutterSession : public RemoteSession {
@@ -63,7 +85,10 @@ class MutterSession : public RemoteSession {
   }
   std::optional<bool> numLock() override;
 
-  std::uint32_t pipewireNode() const override { return node_; }
+  std::uint32_t pipewireNode() const override {
+    std::lock_guard lock(mutex_);
+    return node_;
+  }
   int takePipewireFd() override { return -1; }
   StreamPlace place() const override { return place_; }
   bool closed() const override {
@@ -72,14 +97,22 @@ class MutterSession : public RemoteSession {
   }
 
  private:
+  // A wait that runs out is reported as the desktop's loss unless told not.
   Reply call(const char* service, const std::string& path, const char* interface, const char* method,
-             GVariant* args, const char* replyType);
-  Reply property(const char* service, const std::string& path, const char* interface, const char* name);
+             GVariant* args, const char* replyType, milliseconds wait = kInputWait,
+             bool silenceIsLoss = true);
+  Reply property(const char* service, const std::string& path, const char* interface, const char* name,
+                 milliseconds wait = kInputWait);
   bool notify(const char* method, GVariant* args) {
     return static_cast<bool>(call(kRemoteDesktop, sessionPath_, kRemoteSession, method, args, nullptr));
   }
+  void post(std::function<void()> job);
+  static gboolean runPosted(gpointer self);
+  static void onReply(GObject* bus, GAsyncResult* result, gpointer landing);
   bool connect(std::string& whyNot);
+  void startThread();
   bool createSessions(std::string& whyNot);
+  void subscribe();
   bool startAndWaitForStream(std::string& whyNot);
   void readPlace();
   static void onStreamAdded(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -89,40 +122,121 @@ class MutterSession : public RemoteSession {
 
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
+  GCancellable* cancel_ = nullptr;
   std::thread thread_;
   GDBusConnection* bus_ = nullptr;
   std::string sessionPath_, castPath_, streamPath_;
   bool started_ = false;
+  // Calls made and not yet answered; touched only where context_ runs.
+  int inFlight_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::deque<std::function<void()>> posted_;
+  bool runScheduled_ = false;
+  std::vector<guint> subscriptions_;
   std::uint32_t node_ = 0;
   bool nodeSeen_ = false;
   bool closed_ = false;
   StreamPlace place_;
 };
 
-Reply MutterSession::call(const char* service, const std::string& path, const char* interface,
-                          const char* method, GVariant* args, const char* replyType) {
-  Reply reply;
-  GError* error = nullptr;
-  reply.held.reset(g_dbus_connection_call_sync(
-      bus_, service, path.c_str(), interface, method, args, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error));
-  if (error) {
-    reply.error = std::string(method) + ": " + error->message;
-    g_error_free(error);
+// Where a reply lands: the session outlives it (its end waits for every
+// call in flight).
+struct Landing {
+  MutterSession* session;
+  std::shared_ptr<Pending> pending;
+  const char* method;
+};
+
+// Jobs run on our thread in the order posted, taken from the queue under
+// the lock and run outside it.
+void MutterSession::post(std::function<void()> job) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(job));
+    schedule = !runScheduled_;
+    runScheduled_ = true;
   }
+  if (!schedule) return;
+  GSource* idle = g_idle_source_new();
+  g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+  g_source_set_callback(idle, runPosted, this, nullptr);
+  g_source_attach(idle, context_);
+  g_source_unref(idle);
+}
+
+gboolean MutterSession::runPosted(gpointer self) {
+  auto* s = static_cast<MutterSession*>(self);
+  std::deque<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(s->mutex_);
+    jobs.swap(s->posted_);
+    s->runScheduled_ = false;
+  }
+  for (auto& job : jobs) job();
+  return G_SOURCE_REMOVE;
+}
+
+void MutterSession::onReply(GObject* bus, GAsyncResult* result, gpointer landing) {
+  std::unique_ptr<Landing> at(static_cast<Landing*>(landing));
+  GError* error = nullptr;
+  GVariant* value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  MutterSession& s = *at->session;
+  --s.inFlight_;
+  {
+    std::lock_guard lock(s.mutex_);
+    Pending& p = *at->pending;
+    p.reply.held.reset(value);
+    if (error) {
+      p.reply.error = std::string(at->method) + ": " + error->message;
+      p.timedOut = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+      g_error_free(error);
+    }
+    p.done = true;
+  }
+  s.changed_.notify_all();
+}
+
+// GDBus gives up on the call at the same deadline, so that an unanswered
+// call ends on our thread too.
+Reply MutterSession::call(const char* service, const std::string& path, const char* interface,
+                          const char* method, GVariant* args, const char* replyType, milliseconds wait,
+                          bool silenceIsLoss) {
+  const Clock::time_point deadline = Clock::now() + wait;
+  auto pending = std::make_shared<Pending>();
+  std::shared_ptr<GVariant> held(args ? g_variant_ref_sink(args) : nullptr, [](GVariant* v) {
+    if (v) g_variant_unref(v);
+  });
+  post([this, service, path, interface, method, held, replyType, wait, pending] {
+    ++inFlight_;
+    g_dbus_connection_call(bus_, service, path.c_str(), interface, method, held.get(),
+                           replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           static_cast<int>(wait.count()), cancel_, onReply,
+                           new Landing{this, pending, method});
+  });
+  Reply reply;
+  bool silent = false;
+  {
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_until(lock, deadline, [&] { return pending->done; })) {
+      reply = std::move(pending->reply);
+      silent = pending->timedOut;
+    } else {
+      reply.error = std::string(method) + ": no answer within " + std::to_string(wait.count()) + " ms";
+      silent = true;
+    }
+  }
+  if (silent && silenceIsLoss) reportDesktopLoss(std::string("mutter's answer to ") + method);
   return reply;
 }
 
 Reply MutterSession::property(const char* service, const std::string& path, const char* interface,
-                              const char* name) {
+                              const char* name, milliseconds wait) {
   return call(service, path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name),
-              "(v)");
+              "(v)", wait);
 }
 
-// The connection and the signals are made while our context is the
-// thread's default, so that their callbacks run on our thread.
 bool MutterSession::connect(std::string& whyNot) {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -144,13 +258,25 @@ bool MutterSession::connect(std::string& whyNot) {
   return true;
 }
 
+// Our context is the thread's default there, so that the replies and
+// signals of what the thread asks for arrive on it.
+void MutterSession::startThread() {
+  loop_ = g_main_loop_new(context_, FALSE);
+  thread_ = std::thread([this] {
+    g_main_context_push_thread_default(context_);
+    g_main_loop_run(loop_);
+    g_main_context_pop_thread_default(context_);
+  });
+}
+
 bool MutterSession::createSessions(std::string& whyNot) {
-  Reply rd = call(kRemoteDesktop, kRemoteDesktopPath, kRemoteDesktop, "CreateSession", nullptr, "(o)");
+  Reply rd =
+      call(kRemoteDesktop, kRemoteDesktopPath, kRemoteDesktop, "CreateSession", nullptr, "(o)", kSetUpWait);
   if (!rd) return whyNot = "GNOME's remote desktop refused a session: " + rd.error, false;
   const gchar* path = nullptr;
   g_variant_get(rd.value(), "(&o)", &path);
   sessionPath_ = path;
-  Reply id = property(kRemoteDesktop, sessionPath_, kRemoteSession, "SessionId");
+  Reply id = property(kRemoteDesktop, sessionPath_, kRemoteSession, "SessionId", kSetUpWait);
   if (!id) return whyNot = "GNOME's remote desktop session has no id: " + id.error, false;
   GVariant* idValue = nullptr;
   g_variant_get(id.value(), "(v)", &idValue);
@@ -162,7 +288,7 @@ bool MutterSession::createSessions(std::string& whyNot) {
   g_variant_builder_add(&options, "{sv}", "remote-desktop-session-id",
                         g_variant_new_string(sessionId.c_str()));
   Reply cast = call(kScreenCast, kScreenCastPath, kScreenCast, "CreateSession",
-                    g_variant_new("(a{sv})", &options), "(o)");
+                    g_variant_new("(a{sv})", &options), "(o)", kSetUpWait);
   if (!cast) return whyNot = "GNOME's screen cast refused a session: " + cast.error, false;
   g_variant_get(cast.value(), "(&o)", &path);
   castPath_ = path;
@@ -172,7 +298,7 @@ bool MutterSession::createSessions(std::string& whyNot) {
   g_variant_builder_add(&properties, "{sv}", "cursor-mode", g_variant_new_uint32(kCursorAsMetadata));
   // No connector: the primary monitor.
   Reply stream = call(kScreenCast, castPath_, kCastSession, "RecordMonitor",
-                      g_variant_new("(sa{sv})", "", &properties), "(o)");
+                      g_variant_new("(sa{sv})", "", &properties), "(o)", kSetUpWait);
   if (!stream) return whyNot = "GNOME's screen cast cannot record the monitor: " + stream.error, false;
   g_variant_get(stream.value(), "(&o)", &path);
   streamPath_ = path;
@@ -196,22 +322,26 @@ void MutterSession::onClosed(GDBusConnection*, const gchar*, const gchar*, const
   s->changed_.notify_all();
 }
 
+// On our thread, ahead of any later call; the ids are dropped at our end,
+// before the thread that runs the callbacks stops.
+void MutterSession::subscribe() {
+  post([this] {
+    const guint added = g_dbus_connection_signal_subscribe(
+        bus_, kScreenCast, kCastStream, "PipeWireStreamAdded", streamPath_.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onStreamAdded, this, nullptr);
+    const guint ended = g_dbus_connection_signal_subscribe(bus_, kRemoteDesktop, kRemoteSession, "Closed",
+                                                           sessionPath_.c_str(), nullptr,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, onClosed, this, nullptr);
+    std::lock_guard lock(mutex_);
+    subscriptions_.push_back(added);
+    subscriptions_.push_back(ended);
+  });
+}
+
 // Starting the remote-desktop session starts its linked screen cast too.
 bool MutterSession::startAndWaitForStream(std::string& whyNot) {
-  g_main_context_push_thread_default(context_);
-  g_dbus_connection_signal_subscribe(bus_, kScreenCast, kCastStream, "PipeWireStreamAdded",
-                                     streamPath_.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onStreamAdded,
-                                     this, nullptr);
-  g_dbus_connection_signal_subscribe(bus_, kRemoteDesktop, kRemoteSession, "Closed", sessionPath_.c_str(),
-                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onClosed, this, nullptr);
-  g_main_context_pop_thread_default(context_);
-  loop_ = g_main_loop_new(context_, FALSE);
-  thread_ = std::thread([this] {
-    g_main_context_push_thread_default(context_);
-    g_main_loop_run(loop_);
-    g_main_context_pop_thread_default(context_);
-  });
-  Reply start = call(kRemoteDesktop, sessionPath_, kRemoteSession, "Start", nullptr, nullptr);
+  subscribe();
+  Reply start = call(kRemoteDesktop, sessionPath_, kRemoteSession, "Start", nullptr, nullptr, kSetUpWait);
   if (!start) return whyNot = "GNOME's remote desktop session did not start: " + start.error, false;
   started_ = true;
   std::unique_lock lock(mutex_);
@@ -221,7 +351,7 @@ bool MutterSession::startAndWaitForStream(std::string& whyNot) {
 }
 
 void MutterSession::readPlace() {
-  Reply parameters = property(kScreenCast, streamPath_, kCastStream, "Parameters");
+  Reply parameters = property(kScreenCast, streamPath_, kCastStream, "Parameters", kSetUpWait);
   if (!parameters) return;
   GVariant* dict = nullptr;
   g_variant_get(parameters.value(), "(v)", &dict);
@@ -232,7 +362,10 @@ void MutterSession::readPlace() {
 
 bool MutterSession::open(std::string& whyNot) {
   context_ = g_main_context_new();
-  if (!connect(whyNot) || !createSessions(whyNot) || !startAndWaitForStream(whyNot)) return false;
+  cancel_ = g_cancellable_new();
+  if (!connect(whyNot)) return false;
+  startThread();
+  if (!createSessions(whyNot) || !startAndWaitForStream(whyNot)) return false;
   readPlace();
   return true;
 }
@@ -247,24 +380,45 @@ std::optional<bool> MutterSession::numLock() {
   return on;
 }
 
-// Stopping the remote-desktop session stops the screen cast with it.
+// Stopping the remote-desktop session stops the screen cast with it. No
+// callback outlives us: the signals are unsubscribed and our thread joined
+// (a callback running meanwhile ends first), and every call in flight is
+// cancelled and its reply taken here.
 MutterSession::~MutterSession() {
-  if (bus_) {
-    if (started_ && !closed()) call(kRemoteDesktop, sessionPath_, kRemoteSession, "Stop", nullptr, nullptr);
-    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+  if (started_ && !closed())
+    call(kRemoteDesktop, sessionPath_, kRemoteSession, "Stop", nullptr, nullptr, kStopWait, false);
+  std::vector<guint> subscriptions;
+  {
+    std::lock_guard lock(mutex_);
+    subscriptions.swap(subscriptions_);
+    posted_.clear();
   }
-  if (loop_) {
-    g_main_loop_quit(loop_);
-    if (thread_.joinable()) thread_.join();
-    g_main_loop_unref(loop_);
+  for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(bus_, id);
+  if (cancel_) g_cancellable_cancel(cancel_);
+  if (bus_) g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+  if (thread_.joinable()) {
+    // Quit from inside the loop: a quit before the loop runs would be lost.
+    GSource* idle = g_idle_source_new();
+    g_source_set_callback(
+        idle,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_, nullptr);
+    g_source_attach(idle, context_);
+    g_source_unref(idle);
+    thread_.join();
   }
-  // Pending signal callbacks are dropped with the connection, before us.
-  if (bus_) g_object_unref(bus_);
   if (context_) {
+    while (inFlight_ > 0) g_main_context_iteration(context_, TRUE);
     while (g_main_context_iteration(context_, FALSE)) {
     }
-    g_main_context_unref(context_);
   }
+  if (loop_) g_main_loop_unref(loop_);
+  if (bus_) g_object_unref(bus_);
+  if (cancel_) g_object_unref(cancel_);
+  if (context_) g_main_context_unref(context_);
 }
 
 }  // namespace
@@ -272,10 +426,10 @@ MutterSession::~MutterSession() {
 bool mutterRemoteDesktopOffered() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "NameHasOwner",
-                                                g_variant_new("(s)", kRemoteDesktop), G_VARIANT_TYPE("(b)"),
-                                                G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kRemoteDesktop), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+      static_cast<int>(kInputWait.count()), nullptr, nullptr);
   gboolean owned = FALSE;
   if (reply) {
     g_variant_get(reply, "(b)", &owned);
