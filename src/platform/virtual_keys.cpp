@@ -168,15 +168,23 @@ std::vector<unsigned> VirtualKeys::keycodesFor(std::uint8_t vk) const {
 
 namespace {
 
-int strokeCost(const KeyStroke& s) {
-  return std::popcount(static_cast<unsigned>(s.modifiers)) * 2 + ((s.modifiers & kKeyWordLevel3) ? 1 : 0);
+bool isLeftOverVk(std::uint8_t vk) {
+  return std::find(std::begin(kFreeVks), std::end(kFreeVks), vk) != std::end(kFreeVks);
+}
+
+int strokeCost(const KeyStroke& s, std::uint8_t vk) {
+  return std::popcount(static_cast<unsigned>(s.modifiers)) * 2 + ((s.modifiers & kKeyWordLevel3) ? 1 : 0) +
+         (isLeftOverVk(vk) ? 16 : 0);
 }
 
 }  // namespace
 
-void KeyStrokes::note(char32_t ch, KeyStroke stroke) {
+void KeyStrokes::note(char32_t ch, KeyStroke stroke, std::uint8_t vk) {
   auto it = strokes_.find(ch);
-  if (it == strokes_.end() || strokeCost(stroke) < strokeCost(it->second)) strokes_[ch] = stroke;
+  if (it == strokes_.end() || strokeCost(stroke, vk) < costs_[ch]) {
+    strokes_[ch] = stroke;
+    costs_[ch] = strokeCost(stroke, vk);
+  }
 }
 
 std::optional<KeyStroke> KeyStrokes::find(char32_t ch) const {

@@ -34,14 +34,18 @@ struct KeyStroke {
 };
 
 // The stroke that types each character of a keymap: of several, the one
-// with the fewest modifiers (AltGr counting a little less than two).
+// with the fewest modifiers (AltGr counting a little less than two), and a
+// key with a virtual key of its own before one that got a left-over code
+// (the keypad's parentheses before Shift+9).
 class KeyStrokes {
  public:
-  void note(char32_t ch, KeyStroke stroke);
+  // `vk`: the virtual key of the stroke's key.
+  void note(char32_t ch, KeyStroke stroke, std::uint8_t vk);
   std::optional<KeyStroke> find(char32_t ch) const;
 
  private:
   std::unordered_map<char32_t, KeyStroke> strokes_;
+  std::unordered_map<char32_t, int> costs_;
 };
 
 // Named keys by their unshifted symbol, the keypad by its number symbols,

@@ -72,7 +72,7 @@ XkbLayout::XkbLayout(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
         auto bits = keyWordBits(found[i], masks);
         if (bits && (!best || std::popcount(*bits) < std::popcount(*best))) best = bits;
       }
-      if (best) strokes_.note(ch, KeyStroke{kc, *best});
+      if (best) strokes_.note(ch, KeyStroke{kc, *best}, keys_.vkOfKeycode[kc]);
     }
   }
 }

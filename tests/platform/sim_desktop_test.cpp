@@ -21,14 +21,14 @@ TEST(SimDesktopTest, UsKeymap) {
 }
 
 // Scan codes are evdev codes, as X11 and Wayland keymaps give them: the
-// extended keys have codes of their own, not the keypad's.
+// extended keys have codes of their own, not the keypad's. AltGr is the US
+// layout's level-3 key (its right Alt is Alt), and F13 has no key there.
 TEST(SimDesktopTest, ScanCodesAreEvdevCodes) {
   SimDesktop d;
   const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-      {'A', 30},   {0x0D, 28},      {0x26, 103},  // KEY_UP, not KP_8's 72
-      {0x68, 72},  {0x2E, 111},     {0x6E, 83},   // Delete beside keypad .
-      {0x6F, 98},  {VK_RMENU, 100}, {VK_NUMLOCK, 69},
-      {0x7C, 183}, {VK_LWIN, 125},  {VK_PAUSE, 0}};  // F13; Pause has no key here
+      {'A', 30},  {0x0D, 28},     {0x26, 103},  // KEY_UP, not KP_8's 72
+      {0x68, 72}, {0x2E, 111},    {0x6E, 83},   // Delete beside keypad .
+      {0x6F, 98}, {VK_RMENU, 84}, {VK_NUMLOCK, 69}, {0x7C, 0}, {VK_LWIN, 125}, {VK_PAUSE, 119}};
   for (const auto& [vk, evdev] : cases) EXPECT_EQ(d.mapVirtualKey(vk), evdev) << int(vk);
 }
 

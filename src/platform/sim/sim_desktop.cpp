@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/xkb_layout.h"
+
 namespace mv {
 
 namespace {
@@ -15,117 +17,10 @@ std::string hex(std::uint32_t v) {
   return buf;
 }
 
-// Evdev codes of a US PC keyboard's keys, by virtual key.
-std::uint8_t usEvdevCode(std::uint8_t vk) {
-  static const char kLetters[] =
-      "\x1e\x30\x2e\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
-      "\x31\x18\x19\x10\x13\x1f\x14\x16\x2f\x11\x2d\x15\x2c";
-  if (vk >= 'A' && vk <= 'Z') return static_cast<std::uint8_t>(kLetters[vk - 'A']);
-  if (vk >= '1' && vk <= '9') return static_cast<std::uint8_t>(vk - '1' + 0x02);
-  if (vk == '0') return 0x0B;
-  if (vk >= 0x70 && vk <= 0x79) return static_cast<std::uint8_t>(vk - 0x70 + 0x3B);  // F1-F10
-  if (vk >= 0x7C && vk <= 0x7F) return static_cast<std::uint8_t>(vk - 0x7C + 0xB7);  // F13-F16
-  static const std::uint8_t kNumpad[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-  if (vk >= 0x60 && vk <= 0x69) return kNumpad[vk - 0x60];
-  struct VkScan {
-    std::uint8_t vk, scan;
-  };
-  static const VkScan kOthers[] = {
-      {0x08, 0x0E},  // Backspace
-      {0x09, 0x0F},  // Tab
-      {0x0D, 0x1C},  // Enter
-      {0x10, 0x2A},  // Shift
-      {0x11, 0x1D},  // Ctrl
-      {0x12, 0x38},  // Alt
-      {0x14, 0x3A},  // Caps Lock
-      {0x1B, 0x01},  // Escape
-      {0x20, 0x39},  // Space
-      {0x21, 0x68},  // Page Up
-      {0x22, 0x6D},  // Page Down
-      {0x23, 0x6B},  // End
-      {0x24, 0x66},  // Home
-      {0x25, 0x69},  // Left
-      {0x26, 0x67},  // Up
-      {0x27, 0x6A},  // Right
-      {0x28, 0x6C},  // Down
-      {0x2C, 0x63},  // Print Screen
-      {0x2D, 0x6E},  // Insert
-      {0x2E, 0x6F},  // Delete
-      {0x5B, 0x7D},  // Left Windows
-      {0x5C, 0x7E},  // Right Windows
-      {0x5D, 0x7F},  // Apps
-      {0x6A, 0x37},  // keypad *
-      {0x6B, 0x4E},  // keypad +
-      {0x6D, 0x4A},  // keypad -
-      {0x6E, 0x53},  // keypad .
-      {0x6F, 0x62},  // keypad /
-      {0x7A, 0x57},  // F11
-      {0x7B, 0x58},  // F12
-      {0x90, 0x45},  // Num Lock
-      {0x91, 0x46},  // Scroll Lock
-      {0xA5, 0x64},  // Right Alt
-      {0xBA, 0x27},  // ;
-      {0xBB, 0x0D},  // =
-      {0xBC, 0x33},  // ,
-      {0xBD, 0x0C},  // -
-      {0xBE, 0x34},  // .
-      {0xBF, 0x35},  // /
-      {0xC0, 0x29},  // `
-      {0xDB, 0x1A},  // [
-      {0xDC, 0x2B},  // backslash
-      {0xDD, 0x1B},  // ]
-      {0xDE, 0x28},  // '
-  };
-  for (const VkScan& k : kOthers)
-    if (k.vk == vk) return k.scan;
-  return 0;
-}
-
-// Key word of a character on a US layout, as VkKeyScan gives it.
-std::uint16_t usKeyWord(unsigned char ch) {
-  constexpr std::uint16_t shift = 0x100, ctrl = 0x200;
-  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint16_t>(ch - 'a' + 'A');
-  if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint16_t>(shift | ch);
-  if (ch >= '0' && ch <= '9') return ch;
-  static const char kShiftedDigits[] = ")!@#$%^&*(";
-  for (int i = 0; i < 10; ++i)
-    if (ch == static_cast<unsigned char>(kShiftedDigits[i]))
-      return static_cast<std::uint16_t>(shift | ('0' + i));
-  struct Punct {
-    char plain, shifted;
-    std::uint16_t vk;
-  };
-  static const Punct kPunct[] = {{'`', '~', 0xC0}, {'-', '_', 0xBD},  {'=', '+', 0xBB}, {'[', '{', 0xDB},
-                                 {']', '}', 0xDD}, {'\\', '|', 0xDC}, {';', ':', 0xBA}, {'\'', '"', 0xDE},
-                                 {',', '<', 0xBC}, {'.', '>', 0xBE},  {'/', '?', 0xBF}};
-  for (const Punct& p : kPunct) {
-    if (ch == static_cast<unsigned char>(p.plain)) return p.vk;
-    if (ch == static_cast<unsigned char>(p.shifted)) return static_cast<std::uint16_t>(shift | p.vk);
-  }
-  switch (ch) {
-    case ' ':
-      return 0x20;
-    case '\b':
-      return 0x08;
-    case '\t':
-      return 0x09;
-    case '\r':
-      return 0x0D;
-    case '\n':
-      return ctrl | 0x0D;
-    case 0x1B:
-      return 0x1B;
-    case 0x1C:
-      return ctrl | 0xDC;
-    case 0x1D:
-      return ctrl | 0xDD;
-    case 0x7F:
-      return ctrl | 0x08;
-    default:
-      break;
-  }
-  if (ch >= 1 && ch <= 26) return static_cast<std::uint16_t>(ctrl | (ch - 1 + 'A'));
-  return kNoKey;
+// One US layout for every simulated desktop: compiling it takes a while.
+std::shared_ptr<const KeyLayout> usLayout() {
+  static const std::shared_ptr<const KeyLayout> layout = XkbLayout::named("us");
+  return layout;
 }
 
 const char* buttonName(MouseButton button) {
@@ -192,7 +87,8 @@ std::string SimEvent::text() const {
 SimDesktop::SimDesktop(int width, int height)
     : width_(width),
       height_(height),
-      screen_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
+      screen_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0),
+      layout_(usLayout()) {}
 
 void SimDesktop::fill(COLORREF c) { screen_.assign(screen_.size(), c); }
 
@@ -217,9 +113,9 @@ void SimDesktop::removeWindow(WindowId w) {
 
 void SimDesktop::setKeyDown(std::uint8_t vk, bool down) {
   if (down)
-    keysDown_.insert(vk);
+    userKeys_.insert(vk);
   else
-    keysDown_.erase(vk);
+    userKeys_.erase(vk);
 }
 
 void SimDesktop::feedRecordedEvent(const InputEvent& event) {
@@ -235,26 +131,42 @@ std::vector<std::string> SimDesktop::logTexts() const {
 
 void SimDesktop::keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) {
   log_.push_back({SimEvent::Kind::Key, vk, scan, flags});
-  if (flags & KEYEVENTF_KEYUP) {
-    keysDown_.erase(vk);
-    keysPressed_.erase(vk);
-  } else {
-    keysDown_.insert(vk);
-    keysPressed_.insert(vk);
-    if (vk == VK_NUMLOCK) numLock_ = !numLock_;
-  }
+  keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
 }
 
-std::uint8_t SimDesktop::mapVirtualKey(std::uint8_t vk) { return usEvdevCode(vk); }
+std::uint8_t SimDesktop::mapVirtualKey(std::uint8_t vk) { return keyboard_.mapVirtualKey(vk); }
 
-std::uint16_t SimDesktop::vkKeyScan(unsigned char ch) { return usKeyWord(ch); }
+std::uint16_t SimDesktop::vkKeyScan(unsigned char ch) { return keyboard_.vkKeyScan(ch); }
 
 bool SimDesktop::typeCharacter(char32_t ch) {
   log_.push_back({SimEvent::Kind::Character, static_cast<std::uint32_t>(ch)});
-  return true;
+  return keyboard_.typeCharacter(ch);
 }
 
-bool SimDesktop::isKeyDown(std::uint8_t vk) { return keysDown_.count(vk) != 0; }
+// NumLock's key toggles it, as on a real keyboard.
+void SimDesktop::sendKey(unsigned keycode, bool press) {
+  programKeys_.set(keycode, press);
+  if (press && keycode == layout_->keycodeForVk(VK_NUMLOCK)) numLock_ = !numLock_;
+  if (logKeys_)
+    log_.push_back(
+        {SimEvent::Kind::Key, layout_->vkForKeycode(keycode), keycode - 8, press ? 0u : KEYEVENTF_KEYUP});
+}
+
+std::optional<std::bitset<256>> SimDesktop::keysDown() {
+  std::bitset<256> down = programKeys_;
+  for (std::uint8_t vk : userKeys_)
+    for (unsigned kc : layout_->keycodesForVk(vk)) down.set(kc);
+  return down;
+}
+
+// Any keycode without a symbol stands in for a keysym the layout lacks.
+unsigned SimDesktop::spareKeycode(Keysym sym, const std::bitset<256>& held) {
+  for (auto [kc, bound] : spareBindings_)
+    if (bound == sym) return kc;
+  for (unsigned kc : layout_->spareKeycodes())
+    if (!held.test(kc)) return spareBindings_[kc] = sym, kc;
+  return 0;
+}
 
 void SimDesktop::mouseButton(MouseButton button, bool press) {
   log_.push_back({SimEvent::Kind::Mouse, static_cast<std::uint32_t>(button), press});
@@ -343,10 +255,8 @@ void SimDesktop::injectEvent(const InputEvent& event) {
   if (isPointer(event.kind)) cursor_ = event.point;
   switch (event.kind) {
     case InputKind::KeyDown:
-      keysPressed_.insert(event.vk);
-      break;
     case InputKind::KeyUp:
-      keysPressed_.erase(event.vk);
+      keyboard_.injectKey(event);
       break;
     case InputKind::ButtonDown:
       buttonsPressed_.insert(event.button);
@@ -368,8 +278,9 @@ void SimDesktop::injectEvent(const InputEvent& event) {
 
 // Logged as the key and button releases they are.
 void SimDesktop::releaseHeldInput() {
-  const std::set<std::uint8_t> keys = keysPressed_;
-  for (std::uint8_t vk : keys) keyEvent(vk, usEvdevCode(vk), KEYEVENTF_KEYUP);
+  logKeys_ = true;
+  keyboard_.releaseHeld();
+  logKeys_ = false;
   const std::set<MouseButton> buttons = buttonsPressed_;
   for (MouseButton button : buttons) mouseButton(button, false);
 }

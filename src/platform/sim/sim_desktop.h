@@ -1,16 +1,19 @@
 // SimDesktop: an in-memory desktop for deterministic tests. It has a screen
-// buffer to paint, a cursor, windows with titles and classes, a US keymap
-// whose scan codes are evdev codes (as on every desktop), a manual clock, a
-// log of everything injected, and a way to feed recorded events to the
-// record hook.
+// buffer to paint, a cursor, windows with titles and classes, a manual
+// clock, a log of everything injected, and a way to feed recorded events to
+// the record hook. It types through the shared keyboard on a real compiled
+// US layout, as the other desktops do on theirs. One thread at a time.
 #pragma once
 
+#include <bitset>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/keyboard.h"
 
 namespace mv {
 
@@ -30,7 +33,7 @@ struct SimEvent {
   std::string text() const;
 };
 
-class SimDesktop : public Desktop {
+class SimDesktop : public Desktop, private KeyOutput {
  public:
   SimDesktop(int width = 1024, int height = 768);
 
@@ -60,7 +63,7 @@ class SimDesktop : public Desktop {
   // Runs inside every snapshot: what another thread does meanwhile.
   void setSnapshotReaction(std::function<void()> reaction) { snapshotReaction_ = std::move(reaction); }
   // Whether a key or button the program pressed is still down.
-  bool programInputHeld() const { return !keysPressed_.empty() || !buttonsPressed_.empty(); }
+  bool programInputHeld() const { return programKeys_.any() || !buttonsPressed_.empty(); }
 
   const std::vector<SimEvent>& log() const { return log_; }
   std::vector<std::string> logTexts() const;
@@ -77,10 +80,10 @@ class SimDesktop : public Desktop {
   std::uint8_t mapVirtualKey(std::uint8_t vk) override;
   std::uint16_t vkKeyScan(unsigned char ch) override;
   bool typeCharacter(char32_t ch) override;
-  bool canTypeCharacter(char32_t) override { return true; }
+  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override { ++inputSyncs_; }
-  bool isKeyDown(std::uint8_t vk) override;
-  bool isNumLockOn() override { return numLock_; }
+  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
+  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
 
   void mouseButton(MouseButton button, bool press) override;
   void setCursorPos(int x, int y) override;
@@ -118,15 +121,28 @@ class SimDesktop : public Desktop {
   };
   COLORREF pixelAt(int x, int y) const;
 
+  // --- The keyboard's output: key state, logged only for releases of what
+  // the program left held (the calls themselves are logged as made) ---
+  std::shared_ptr<const KeyLayout> layout() override { return layout_; }
+  void sendKey(unsigned keycode, bool press) override;
+  bool numLockOn() override { return numLock_; }
+  void lockNumLock(bool on) override { numLock_ = on; }
+  std::optional<std::bitset<256>> keysDown() override;
+  unsigned spareKeycode(Keysym sym, const std::bitset<256>& held) override;
+  bool canTypeKeysym(Keysym) override { return !layout_->spareKeycodes().empty(); }
+
   int width_, height_;
   std::vector<COLORREF> screen_;
   Point cursor_;
   std::map<WindowId, Window> windows_;
   WindowId nextWindow_ = 1;
   WindowId active_ = 0;
-  std::set<std::uint8_t> keysDown_;
-  // What the program pressed and has not released (setKeyDown is the user's).
-  std::set<std::uint8_t> keysPressed_;
+  // The user's keys (setKeyDown), by virtual key.
+  std::set<std::uint8_t> userKeys_;
+  // Keycodes the program pressed and has not released.
+  std::bitset<256> programKeys_;
+  std::map<unsigned, Keysym> spareBindings_;
+  bool logKeys_ = false;
   std::set<MouseButton> buttonsPressed_;
   bool numLock_ = false;
   std::uint32_t now_ = 0;
@@ -138,6 +154,8 @@ class SimDesktop : public Desktop {
   bool recordingAvailable_ = true;
   std::vector<SimEvent> log_;
   InjectedInputLog injected_;
+  const std::shared_ptr<const KeyLayout> layout_;
+  Keyboard keyboard_{*this, injected_, [this] { return now_; }};
   int getPixelCalls_ = 0;
   int snapshotCalls_ = 0;
   int inputSyncs_ = 0;

@@ -124,7 +124,7 @@ bool Keymap::read(Display* display, const std::vector<std::pair<unsigned, KeySym
     for (std::size_t level = 0; level < syms[kc].size(); ++level) {
       char32_t ch = keysymToCodepoint(syms[kc][level]);
       auto mods = ch ? levelModifiers(type, static_cast<int>(level), masks) : std::nullopt;
-      if (mods) strokes_.note(ch, KeyStroke{kc, *mods});
+      if (mods) strokes_.note(ch, KeyStroke{kc, *mods}, keys_.vkOfKeycode[kc]);
     }
   }
   XkbFreeNames(xkb, XkbKeyNamesMask, True);
