@@ -29,6 +29,7 @@ struct TestClient::Impl {
   std::thread thread;
 
   wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   xdg_wm_base* wmBase = nullptr;
@@ -38,6 +39,7 @@ struct TestClient::Impl {
   wl_surface* surface = nullptr;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
+  wl_callback* frame = nullptr;  // the newest frame's, until it is done
   std::vector<wl_buffer*> buffers;
   int pendingWidth = 0, pendingHeight = 0;
   xkb_context* xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -77,6 +79,7 @@ constexpr xdg_toplevel_listener kToplevelListener = {onToplevelConfigure, onTopl
 
 void onFrameDone(void* data, wl_callback* callback, std::uint32_t) {
   wl_callback_destroy(callback);
+  self(data)->frame = nullptr;
   self(data)->update([](ClientState& s) { s.mapped = true; });
 }
 constexpr wl_callback_listener kFrameListener = {onFrameDone};
@@ -213,7 +216,7 @@ constexpr wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 }  // namespace
 
 void Impl::setUp() {
-  wl_registry* registry = wl_display_get_registry(display);
+  registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, this);
   wl_display_roundtrip(display);
   xdg_wm_base_add_listener(wmBase, &kWmBaseListener, this);
@@ -243,7 +246,9 @@ void Impl::paint(int width, int height) {
   buffers.push_back(buffer);
   wl_surface_attach(surface, buffer, 0, 0);
   wl_surface_damage(surface, 0, 0, width, height);
-  wl_callback_add_listener(wl_surface_frame(surface), &kFrameListener, this);
+  if (frame) wl_callback_destroy(frame);  // this frame maps the window as well
+  frame = wl_surface_frame(surface);
+  wl_callback_add_listener(frame, &kFrameListener, this);
   wl_surface_commit(surface);
   update([&](ClientState& s) { s.width = width, s.height = height; });
 }
@@ -288,6 +293,10 @@ void Impl::run() {
   }
   closeWindow();
   for (wl_buffer* b : buffers) wl_buffer_destroy(b);
+  // Freed on our side only: the connection ends next.
+  for (void* proxy :
+       std::initializer_list<void*>{frame, keyboard, pointer, seat, wmBase, shm, compositor, registry})
+    if (proxy) wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
   if (xkbState) xkb_state_unref(xkbState);
   if (keymap) xkb_keymap_unref(keymap);
   wl_display_disconnect(display);

@@ -129,14 +129,11 @@ bool Connection::roundtrip(Lock& lock, const char* what) {
 
 bool Connection::flush(Lock& lock, const char* what) {
   bool sent = false;
-  const bool ended = await(
-      lock,
-      [&] {
-        sent = wl_display_flush(display) >= 0;
-        return sent || errno != EAGAIN;
-      },
-      what);
-  return ended && sent;
+  const auto ended = [&] {
+    sent = wl_display_flush(display) >= 0;
+    return sent || errno != EAGAIN;
+  };
+  return await(lock, ended, what) && sent;
 }
 
 }  // namespace mv::wlroots

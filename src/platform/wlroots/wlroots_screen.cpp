@@ -154,8 +154,8 @@ ScreenReader::Copied ScreenReader::copyFrom(Lock& lock, std::uint32_t outputName
     if (buffer->fit(frame.format, static_cast<int>(frame.width), static_cast<int>(frame.height),
                     static_cast<int>(frame.stride))) {
       zwlr_screencopy_frame_v1_copy(handle, buffer->buffer);
-      if (!c_.await(
-              lock, [&] { return frame.ready || frame.failed; }, "a screen read"))
+      const auto ended = [&] { return frame.ready || frame.failed; };
+      if (!c_.await(lock, ended, "a screen read"))
         copied = Copied::Lost;
       else if (frame.ready)
         copied = Copied::Yes;
