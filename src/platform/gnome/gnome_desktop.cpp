@@ -16,8 +16,7 @@
 #include "platform/gnome/gnome_keymap.h"
 #include "platform/gnome/gnome_session.h"
 #include "platform/gnome/gnome_stream.h"
-#include "platform/keyboard.h"
-#include "platform/pointer.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "platform/xkb_layout.h"
 
 namespace mv {
@@ -25,11 +24,6 @@ namespace mv {
 namespace {
 
 using namespace gnome;
-
-std::uint32_t steadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 // How long a read after our input waits for the compositor to report a
 // change: three frames of a 60 Hz monitor. Nothing reported by then means
@@ -51,30 +45,19 @@ std::unordered_set<xkb_keysym_t> layoutKeysyms(xkb_keymap* keymap) {
   return syms;
 }
 
-class GnomeDesktop : public Desktop, private KeyOutput, private PointerOutput {
+class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::WaylandDesktop {
  public:
   GnomeDesktop(std::unique_ptr<RemoteSession> session, std::unique_ptr<ScreenStream> screen,
                std::shared_ptr<XkbLayout> layout)
-      : session_(std::move(session)),
+      : WaylandDesktop(static_cast<KeyOutput&>(*this), static_cast<PointerOutput&>(*this)),
+        session_(std::move(session)),
         screen_(std::move(screen)),
         place_(session_->place()),
         layout_(std::move(layout)),
         layoutSyms_(layoutKeysyms(layout_->xkb())) {}
   ~GnomeDesktop() override { releaseHeldInput(); }
 
-  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
-  }
-  std::uint8_t mapVirtualKey(std::uint8_t vk) override { return keyboard_.mapVirtualKey(vk); }
-  std::uint16_t vkKeyScan(unsigned char ch) override { return keyboard_.vkKeyScan(ch); }
-  bool typeCharacter(char32_t ch) override { return keyboard_.typeCharacter(ch); }
-  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override { session_->numLock(); }
-  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
-  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
-
-  void mouseButton(MouseButton button, bool press) override { pointer_.mouseButton(button, press); }
-  void setCursorPos(int x, int y) override { pointer_.moveTo(x, y); }
   Point cursorPos() override;
 
   int screenWidth() override { return place_.x + place_.width; }
@@ -89,31 +72,9 @@ class GnomeDesktop : public Desktop, private KeyOutput, private PointerOutput {
   bool activateWindow(WindowId) override { return false; }
   WindowId activeWindow() override { return 0; }
 
-  std::uint32_t tickCount() override { return steadyMs(); }
-  void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
-
   Capabilities capabilities() override {
     return {.record = false, .stopKey = false, .windows = false, .showsWithoutFocus = false};
   }
-  Refusal startRecordHook(RecordCallback) override {
-    return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
-  }
-  void stopRecordHook() override {}
-  void injectEvent(const InputEvent& event) override {
-    if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp)
-      keyboard_.injectKey(event);
-    else
-      pointer_.injectMouse(event);
-  }
-  Refusal watchStopKey(std::function<void()>) override {
-    return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
-  }
-  void releaseHeldInput() override {
-    keyboard_.releaseHeld();
-    pointer_.releaseHeld();
-  }
-  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
   // --- How keys reach mutter (KeyOutput) ---
@@ -156,9 +117,6 @@ class GnomeDesktop : public Desktop, private KeyOutput, private PointerOutput {
   const std::shared_ptr<XkbLayout> layout_;
   // Every keysym of the layout, at any level: GNOME types these itself.
   const std::unordered_set<xkb_keysym_t> layoutSyms_;
-  InjectedInputLog injected_;
-  Keyboard keyboard_{*this, injected_, steadyMs};
-  Pointer pointer_{*this, injected_, steadyMs};
   // Where this desktop last put the pointer, and when.
   std::mutex cursorMutex_;
   Point cursor_;

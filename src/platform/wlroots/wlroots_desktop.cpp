@@ -10,9 +10,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/pointer.h"
 #include "platform/wayland/seat_keymap.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "platform/wlroots/wlroots_connection.h"
 #include "platform/wlroots/wlroots_cursor.h"
 #include "platform/wlroots/wlroots_keyboard.h"
@@ -28,11 +27,6 @@ namespace {
 
 using namespace wlroots;
 
-std::uint32_t steadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
 // How long activateWindow waits for the compositor to report the focus.
 constexpr auto kActivationWait = std::chrono::seconds(1);
 
@@ -47,24 +41,12 @@ std::string seatKeymap(Connection& c) {
 
 // --- The desktop -------------------------------------------------------------
 
-class WlrootsDesktop : public Desktop {
+class WlrootsDesktop : public wayland::WaylandDesktop {
  public:
   WlrootsDesktop(std::unique_ptr<Connection> connection, std::shared_ptr<XkbLayout> layout);
   ~WlrootsDesktop() override;
 
-  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
-  }
-  std::uint8_t mapVirtualKey(std::uint8_t vk) override { return keyboard_.mapVirtualKey(vk); }
-  std::uint16_t vkKeyScan(unsigned char ch) override { return keyboard_.vkKeyScan(ch); }
-  bool typeCharacter(char32_t ch) override { return keyboard_.typeCharacter(ch); }
-  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override { roundtrip(); }
-  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
-  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
-
-  void mouseButton(MouseButton button, bool press) override { pointer_.mouseButton(button, press); }
-  void setCursorPos(int x, int y) override { pointer_.moveTo(x, y); }
   Point cursorPos() override;
 
   int screenWidth() override;
@@ -78,29 +60,11 @@ class WlrootsDesktop : public Desktop {
   bool activateWindow(WindowId w) override;
   WindowId activeWindow() override;
 
-  std::uint32_t tickCount() override { return steadyMs(); }
-  void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
-
   // No global input reaches a Wayland client: no recording, no stop key
   // outside our own window.
   Capabilities capabilities() override {
     return {.record = false, .stopKey = false, .windows = true, .showsWithoutFocus = false};
   }
-  Refusal startRecordHook(RecordCallback) override {
-    return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
-  }
-  void stopRecordHook() override {}
-  void injectEvent(const InputEvent& event) override;
-  Refusal watchStopKey(std::function<void()>) override {
-    return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
-  }
-  void releaseHeldInput() override {
-    keyboard_.releaseHeld();
-    pointer_.releaseHeld();
-    roundtrip();
-  }
-  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
   // Every wait for the compositor sends what is queued first: libwayland's
@@ -123,15 +87,13 @@ class WlrootsDesktop : public Desktop {
   ScreenReader screen_;
   WindowList windows_;
   CursorReader cursorReader_;
-  InjectedInputLog injected_;
   VirtualKeyboard keys_;
   VirtualPointer pointerOut_;
-  Keyboard keyboard_{keys_, injected_, steadyMs};
-  Pointer pointer_{pointerOut_, injected_, steadyMs};
 };
 
 WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, std::shared_ptr<XkbLayout> layout)
-    : connection_(std::move(connection)),
+    : WaylandDesktop(keys_, pointerOut_),
+      connection_(std::move(connection)),
       c_(*connection_),
       screen_(c_),
       windows_(c_),
@@ -219,17 +181,6 @@ WindowId WlrootsDesktop::activeWindow() {
   Lock lock(mutex_);
   sendPending();
   return windows_.active(lock);
-}
-
-// --- Playback ------------------------------------------------------------------
-
-void WlrootsDesktop::injectEvent(const InputEvent& event) {
-  if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp) {
-    keyboard_.injectKey(event);
-    roundtrip();
-  } else {
-    pointer_.injectMouse(event);
-  }
 }
 
 }  // namespace

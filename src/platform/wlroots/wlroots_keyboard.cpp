@@ -7,16 +7,12 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/input_desktop.h"
 #include "virtual-keyboard-unstable-v1-client.h"
 
 namespace mv::wlroots {
 
 namespace {
-
-std::uint32_t steadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 // The compositor hands each batch of our keys to the focused client in one
 // write. Sent one by one, every key would be a write of its own, and a

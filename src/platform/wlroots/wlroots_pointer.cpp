@@ -5,18 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/input_desktop.h"
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 
 namespace mv::wlroots {
-
-namespace {
-
-std::uint32_t steadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-}  // namespace
 
 VirtualPointer::VirtualPointer(Connection& c, std::mutex& mutex, std::function<void()> roundtrip)
     : c_(c), mutex_(mutex), roundtrip_(std::move(roundtrip)) {

@@ -18,8 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/keyboard.h"
-#include "platform/pointer.h"
+#include "platform/input_desktop.h"
 #include "platform/x11/x11_buttons.h"
 #include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keymap.h"
@@ -41,12 +40,7 @@ using Lock = std::unique_lock<std::mutex>;
 // character come within microseconds of each other.
 constexpr auto kServerReadPeriod = std::chrono::milliseconds(1);
 
-std::uint32_t steadyMs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-class X11Desktop : public Desktop, private KeyOutput, private PointerOutput {
+class X11Desktop : private KeyOutput, private PointerOutput, public InputDesktop {
  public:
   explicit X11Desktop(Display* display);
   ~X11Desktop() override;
@@ -55,22 +49,10 @@ class X11Desktop : public Desktop, private KeyOutput, private PointerOutput {
     return {.record = true, .stopKey = true, .windows = true, .showsWithoutFocus = true};
   }
 
-  void keyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    keyboard_.keyEvent(vk, scan, !(flags & KEYEVENTF_KEYUP));
-  }
-  std::uint8_t mapVirtualKey(std::uint8_t vk) override { return keyboard_.mapVirtualKey(vk); }
-  std::uint16_t vkKeyScan(unsigned char ch) override { return keyboard_.vkKeyScan(ch); }
-  bool typeCharacter(char32_t ch) override { return keyboard_.typeCharacter(ch); }
-  bool canTypeCharacter(char32_t ch) override { return keyboard_.canTypeCharacter(ch); }
   void syncInput() override;
-  bool isKeyDown(std::uint8_t vk) override { return keyboard_.isKeyDown(vk); }
   bool recordedKeyDown(std::uint8_t vk) override {
     return recorder_.delivering() ? recorder_.keyDownAsDelivered(vk) : isKeyDown(vk);
   }
-  bool isNumLockOn() override { return keyboard_.isNumLockOn(); }
-
-  void mouseButton(MouseButton button, bool press) override { pointer_.mouseButton(button, press); }
-  void setCursorPos(int x, int y) override { pointer_.moveTo(x, y); }
   Point cursorPos() override;
 
   int screenWidth() override;
@@ -84,26 +66,11 @@ class X11Desktop : public Desktop, private KeyOutput, private PointerOutput {
   bool activateWindow(WindowId w) override;
   WindowId activeWindow() override;
 
-  std::uint32_t tickCount() override { return steadyMs(); }
-  void sleep(std::uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void beep(std::uint32_t frequency, std::uint32_t durationMs) override;
 
   Refusal startRecordHook(RecordCallback callback) override;
   void stopRecordHook() override;
-  void injectEvent(const InputEvent& event) override {
-    if (event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp) {
-      keyboard_.injectKey(event);
-      syncInput();
-    } else {
-      pointer_.injectMouse(event);
-    }
-  }
   Refusal watchStopKey(std::function<void()> handler) override;
-  void releaseHeldInput() override {
-    keyboard_.releaseHeld();
-    pointer_.releaseHeld();
-  }
-  InjectedInputLog& injectedInput() override { return injected_; }
 
  private:
   // --- How keys reach the server (KeyOutput) ---
@@ -161,13 +128,11 @@ class X11Desktop : public Desktop, private KeyOutput, private PointerOutput {
   WindowList windows_;
   Recorder recorder_;
   bool stopKeyWatched_ = false;
-  InjectedInputLog injected_;
-  Keyboard keyboard_{*this, injected_, steadyMs};
-  Pointer pointer_{*this, injected_, steadyMs};
 };
 
 X11Desktop::X11Desktop(Display* display)
-    : connection_(display),
+    : InputDesktop(static_cast<KeyOutput&>(*this), static_cast<PointerOutput&>(*this)),
+      connection_(display),
       display_(display),
       screen_(display),
       windows_(display),
