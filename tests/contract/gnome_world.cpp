@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "desktop_world.h"
 #include "gnome_server.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/xkb_layout.h"
 #include "test_client.h"
+#include "wayland_client_world.h"
 
 namespace mv::testing {
 
@@ -29,12 +29,7 @@ Desktop* sharedDesktop() {
   return desktop.get();
 }
 
-std::uint32_t rgbOf(COLORREF c) {
-  return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
-         static_cast<std::uint32_t>(blueOf(c));
-}
-
-class GnomeWorld : public DesktopWorld {
+class GnomeWorld : public WaylandClientWorld {
  public:
   GnomeWorld() : desktop_(sharedDesktop()) {}
   ~GnomeWorld() override {
@@ -66,17 +61,6 @@ class GnomeWorld : public DesktopWorld {
     client_->waitFor([](const ClientState& s) { return s.focused; });
     return origin_ = clientCorner(makeRgb(0x20, 0x40, 0x60));
   }
-  std::string typedText(std::size_t bytes) override {
-    client_->waitFor([bytes](const ClientState& s) { return s.text.size() >= bytes; });
-    return client_->state().text;
-  }
-  std::vector<ClientButton> buttons(std::size_t count) override {
-    client_->waitFor([count](const ClientState& s) { return s.buttons.size() >= count; });
-    std::vector<ClientButton> seen;
-    for (const ButtonSeen& b : client_->state().buttons)
-      seen.push_back({evdevToButton(b.button), b.press, {origin_.x + b.x, origin_.y + b.y}});
-    return seen;
-  }
 
   Point paint(int, int, int, int, COLORREF colour) override {
     painted_.push_back(shownClient("paint", colour));
@@ -87,18 +71,7 @@ class GnomeWorld : public DesktopWorld {
   WindowId openWindow(const std::string&, const std::string&) override { return 0; }
   void closeWindow(WindowId) override {}
 
-  bool anyButtonDown() override {
-    if (!client_) return false;
-    client_->sync();
-    return !client_->state().buttonsDown.empty();
-  }
-
  private:
-  static MouseButton evdevToButton(std::uint32_t code) {
-    constexpr std::uint32_t kRight = 0x111, kMiddle = 0x112;
-    return code == kMiddle ? MouseButton::Middle : code == kRight ? MouseButton::Right : MouseButton::Left;
-  }
-
   std::unique_ptr<TestClient> shownClient(const std::string& role, COLORREF colour) {
     auto client =
         std::make_unique<TestClient>(sharedGnome().runtimeDir() + "/" + sharedGnome().waylandDisplay(), role,
@@ -108,11 +81,12 @@ class GnomeWorld : public DesktopWorld {
   }
 
   // The top left corner of the area of the screen in `colour`, once it shows
-  // and stays: mutter moves a new window once after placing it.
+  // and stays: mutter moves a new window once after placing it, later on a
+  // busy machine.
   Point clientCorner(COLORREF colour) {
     Point last{-1, -1};
     int same = 0;
-    for (int attempt = 0; attempt < 300 && same < 5; ++attempt) {
+    for (int attempt = 0; attempt < 400 && same < 15; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const Point seen = cornerOf(colour);
       same = seen == last && seen.x >= 0 ? same + 1 : 0;
@@ -129,9 +103,6 @@ class GnomeWorld : public DesktopWorld {
   }
 
   Desktop* desktop_;
-  std::unique_ptr<TestClient> client_;
-  Point origin_;
-  std::vector<std::unique_ptr<TestClient>> painted_;
 };
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <map>
 #include <thread>
 
-#include "desktop_world.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "sway_server.h"
 #include "test_client.h"
+#include "wayland_client_world.h"
 
 namespace mv::testing {
 
@@ -18,11 +18,6 @@ namespace {
 SwayServer& sharedSway() {
   static SwayServer sway;
   return sway;
-}
-
-std::uint32_t rgbOf(COLORREF c) {
-  return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
-         static_cast<std::uint32_t>(blueOf(c));
 }
 
 // Polls `done` for up to two seconds.
@@ -35,7 +30,7 @@ bool eventually(Done done) {
   return done();
 }
 
-class WlrootsWorld : public DesktopWorld {
+class WlrootsWorld : public WaylandClientWorld {
  public:
   WlrootsWorld() {
     setenv("XKB_DEFAULT_LAYOUT", "us", 1);
@@ -56,17 +51,6 @@ class WlrootsWorld : public DesktopWorld {
     origin_ = {x, y};
     client_->waitFor([](const ClientState& s) { return s.focused; });
     return origin_;
-  }
-  std::string typedText(std::size_t bytes) override {
-    client_->waitFor([bytes](const ClientState& s) { return s.text.size() >= bytes; });
-    return client_->state().text;
-  }
-  std::vector<ClientButton> buttons(std::size_t count) override {
-    client_->waitFor([count](const ClientState& s) { return s.buttons.size() >= count; });
-    std::vector<ClientButton> seen;
-    for (const ButtonSeen& b : client_->state().buttons)
-      seen.push_back({evdevToButton(b.button), b.press, {origin_.x + b.x, origin_.y + b.y}});
-    return seen;
   }
 
   Point paint(int x, int y, int width, int height, COLORREF colour) override {
@@ -90,18 +74,7 @@ class WlrootsWorld : public DesktopWorld {
     windows_.erase(it);
   }
 
-  bool anyButtonDown() override {
-    if (!client_) return false;
-    client_->sync();
-    return !client_->state().buttonsDown.empty();
-  }
-
  private:
-  static MouseButton evdevToButton(std::uint32_t code) {
-    constexpr std::uint32_t kRight = 0x111, kMiddle = 0x112;
-    return code == kMiddle ? MouseButton::Middle : code == kRight ? MouseButton::Right : MouseButton::Left;
-  }
-
   // A floating window of exactly this place and size, drawn once sway has
   // sized it.
   std::unique_ptr<TestClient> placedClient(const std::string& role, int x, int y, int width, int height,
@@ -122,9 +95,6 @@ class WlrootsWorld : public DesktopWorld {
   }
 
   std::unique_ptr<Desktop> desktop_;
-  std::unique_ptr<TestClient> client_;
-  Point origin_;
-  std::vector<std::unique_ptr<TestClient>> painted_;
   std::map<WindowId, std::unique_ptr<TestClient>> windows_;
   int windowCount_ = 0;
 };
