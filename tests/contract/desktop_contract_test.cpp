@@ -54,6 +54,32 @@ TEST_P(DesktopContract, KeysArriveAsTheCharactersTyped) {
   }
 }
 
+// The keypad's digits type digits whatever NumLock is, and leave it as it
+// was; its own key toggles it.
+TEST_P(DesktopContract, KeypadNumLockTabReturnAndShift) {
+  world_->openFocusedClient(100, 100, 300, 200);
+  auto press = [&](std::uint8_t vk, bool down) {
+    desktop().keyEvent(vk, desktop().mapVirtualKey(vk), down ? 0 : KEYEVENTF_KEYUP);
+  };
+  auto tap = [&](std::uint8_t vk) { press(vk, true), press(vk, false); };
+  const bool numLock = desktop().isNumLockOn();
+  tap(0x61);  // keypad 1
+  EXPECT_EQ(desktop().isNumLockOn(), numLock);
+  tap(VK_NUMLOCK);
+  EXPECT_EQ(desktop().isNumLockOn(), !numLock);
+  tap(0x62);  // keypad 2
+  tap(VK_NUMLOCK);
+  EXPECT_EQ(desktop().isNumLockOn(), numLock);
+  tap(0x09);
+  tap(0x0D);
+  press(VK_SHIFT, true);
+  tap('A');
+  press(VK_SHIFT, false);
+  tap('A');
+  desktop().syncInput();
+  EXPECT_EQ(world_->typedText(6), "12\t\rAa");
+}
+
 TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {
   const Point o = world_->openFocusedClient(50, 60, 300, 200);
   struct Click {

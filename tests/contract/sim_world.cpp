@@ -16,10 +16,12 @@ std::pair<char, char> usCharacter(std::uint32_t vk) {
   if (vk >= 'A' && vk <= 'Z') return {static_cast<char>(vk - 'A' + 'a'), static_cast<char>(vk)};
   static const char kShiftedDigits[] = ")!@#$%^&*(";
   if (vk >= '0' && vk <= '9') return {static_cast<char>(vk), kShiftedDigits[vk - '0']};
+  if (vk >= 0x60 && vk <= 0x69)
+    return {static_cast<char>('0' + vk - 0x60), static_cast<char>('0' + vk - 0x60)};
   static const std::map<std::uint32_t, std::pair<char, char>> kOthers = {
-      {0x0D, {'\r', '\r'}}, {0x20, {' ', ' '}}, {0xBA, {';', ':'}}, {0xBB, {'=', '+'}}, {0xBC, {',', '<'}},
-      {0xBD, {'-', '_'}},   {0xBE, {'.', '>'}}, {0xBF, {'/', '?'}}, {0xC0, {'`', '~'}}, {0xDB, {'[', '{'}},
-      {0xDC, {'\\', '|'}},  {0xDD, {']', '}'}}, {0xDE, {'\'', '"'}}};
+      {0x09, {'\t', '\t'}}, {0x0D, {'\r', '\r'}}, {0x20, {' ', ' '}}, {0xBA, {';', ':'}}, {0xBB, {'=', '+'}},
+      {0xBC, {',', '<'}},   {0xBD, {'-', '_'}},   {0xBE, {'.', '>'}}, {0xBF, {'/', '?'}}, {0xC0, {'`', '~'}},
+      {0xDB, {'[', '{'}},   {0xDC, {'\\', '|'}},  {0xDD, {']', '}'}}, {0xDE, {'\'', '"'}}};
   auto it = kOthers.find(vk);
   return it == kOthers.end() ? std::pair<char, char>{0, 0} : it->second;
 }

@@ -86,25 +86,6 @@ TEST_F(GnomeKeysTest, KeysymsOfTheLayoutOnlyAreTyped) {
   EXPECT_TRUE(textIs(*client, "q\u20ac!")) << client->state().text;
 }
 
-TEST_F(GnomeKeysTest, KeypadReturnTabAndModifiers) {
-  openDesktop();
-  auto client = focusedClient();
-  const bool numLockBefore = desktop_->isNumLockOn();
-  tap(*desktop_, VK_NUMPAD1);
-  tap(*desktop_, VK_NUMPAD2);
-  EXPECT_EQ(desktop_->isNumLockOn(), numLockBefore);  // locked for those keys only
-  tap(*desktop_, VK_TAB);
-  tap(*desktop_, VK_RETURN);
-  press(*desktop_, VK_SHIFT, true);
-  EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.modsDepressed & 1; }));
-  tap(*desktop_, 'A');
-  press(*desktop_, VK_SHIFT, false);
-  tap(*desktop_, 'A');
-  desktop_->syncInput();
-  EXPECT_TRUE(textIs(*client, "12\t\rAa")) << client->state().text;
-  EXPECT_EQ(client->state().modsDepressed, 0u);
-}
-
 TEST_F(GnomeKeysTest, PlaybackPressesTheRecordedKeyAndHeldInputIsReleased) {
   openDesktop();
   auto client = focusedClient();

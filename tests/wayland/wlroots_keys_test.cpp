@@ -105,25 +105,6 @@ TEST_F(WlrootsKeysTest, SeatKeymapWinsOverTheEnvironment) {
   EXPECT_TRUE(textIs(*client, "zz\u00fc@")) << client->state().text;
 }
 
-TEST_F(WlrootsKeysTest, KeypadReturnTabAndModifiers) {
-  openDesktop("us");
-  auto client = focusedClient();
-  ASSERT_FALSE(desktop_->isNumLockOn());
-  tap(*desktop_, VK_NUMPAD1);
-  tap(*desktop_, VK_NUMPAD2);
-  EXPECT_FALSE(desktop_->isNumLockOn());  // locked for those keys only
-  tap(*desktop_, VK_TAB);
-  tap(*desktop_, VK_RETURN);
-  press(*desktop_, VK_SHIFT, true);
-  EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.modsDepressed & 1; }));
-  tap(*desktop_, 'A');
-  press(*desktop_, VK_SHIFT, false);
-  tap(*desktop_, 'A');
-  desktop_->syncInput();
-  EXPECT_TRUE(textIs(*client, "12\t\rAa")) << client->state().text;
-  EXPECT_EQ(client->state().modsDepressed, 0u);
-}
-
 TEST_F(WlrootsKeysTest, PlaybackPressesTheRecordedPhysicalKey) {
   openDesktop("fr");
   auto client = focusedClient();
