@@ -14,12 +14,9 @@ namespace {
 using GnomeKeysTest = GnomeFixture<kUs>;
 using GnomeGermanKeysTest = GnomeFixture<kDe>;
 
-constexpr std::uint8_t VK_RETURN = 0x0D, VK_TAB = 0x09, VK_NUMPAD1 = 0x61, VK_NUMPAD2 = 0x62;
-
 void press(Desktop& d, std::uint8_t vk, bool down) {
   d.keyEvent(vk, d.mapVirtualKey(vk), down ? 0 : KEYEVENTF_KEYUP);
 }
-void tap(Desktop& d, std::uint8_t vk) { press(d, vk, true), press(d, vk, false); }
 
 bool textIs(TestClient& client, const std::string& expected, int ms = 5000) {
   return client.waitFor([&](const ClientState& s) { return s.text == expected; }, ms) ||

@@ -12,8 +12,6 @@ namespace {
 
 using WlrootsKeysTest = WlrootsFixture;
 
-constexpr std::uint8_t VK_RETURN = 0x0D, VK_TAB = 0x09, VK_NUMPAD1 = 0x61, VK_NUMPAD2 = 0x62;
-
 void press(Desktop& d, std::uint8_t vk, bool down) {
   d.keyEvent(vk, d.mapVirtualKey(vk), down ? 0 : KEYEVENTF_KEYUP);
 }
