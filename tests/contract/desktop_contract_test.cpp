@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "desktop_world.h"
@@ -78,6 +79,36 @@ TEST_P(DesktopContract, KeypadNumLockTabReturnAndShift) {
   tap('A');
   desktop().syncInput();
   EXPECT_EQ(world_->typedText(6), "12\t\rAa");
+}
+
+// Key words and scan codes are the layout's, wherever the world can switch
+// it: the physical key of a virtual key moves with the layout.
+TEST_P(DesktopContract, KeyWordsAndScanCodesFollowTheLayout) {
+  struct Case {
+    const char* layout;
+    unsigned char ch;
+    std::uint16_t word;  // vk | modifiers << 8
+    std::uint8_t scanOfZ;
+    const char* keys;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"us", '@', 0x0132, 44, "zy{AT}{LEFTBRACE}", "zy@{"},  // Shift+2
+      {"de", '@', 0x0851, 21, "zy{AT}{LEFTBRACE}", "zy@{"},  // AltGr+Q; Z and Y swap places
+      {"fr", '1', 0x0131, 17, "zay1", "zay1"},               // Shift+& key; Z where US has W
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    if (!world_->useLayout(c.layout)) continue;
+    EXPECT_EQ(desktop().vkKeyScan(c.ch), c.word);
+    EXPECT_EQ(desktop().mapVirtualKey('Z'), c.scanOfZ);
+    EXPECT_EQ(desktop().vkKeyScan(0xE9), kNoKey);  // UTF-8 bytes go through typeCharacter
+    world_->openFocusedClient(100, 100, 300, 200);
+    CSendKeys keys(desktop());
+    ASSERT_TRUE(keys.SendKeys(c.keys, false));
+    desktop().syncInput();
+    EXPECT_EQ(world_->typedText(std::strlen(c.text)), c.text);
+  }
 }
 
 TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {

@@ -43,6 +43,9 @@ class DesktopWorld {
   // spare keys; where it cannot (GNOME takes no keymap), whether the
   // world's own layout has a key for it.
   virtual bool typesCharacter(char32_t) { return true; }
+  // Switches the desktop to the named keyboard layout ("de", "fr"); false
+  // where the world cannot. Every world starts on "us".
+  virtual bool useLayout(const std::string& layout) { return layout == "us"; }
 };
 
 // "sim", "x11", ...: every backend this build can test.

@@ -43,6 +43,15 @@ class WlrootsWorld : public WaylandClientWorld {
   bool ok() const { return desktop_ != nullptr; }
 
   Desktop& desktop() override { return *desktop_; }
+  // The seat has no keyboard but ours: a desktop opened anew takes the
+  // environment's layout.
+  bool useLayout(const std::string& layout) override {
+    desktop_.reset();
+    setenv("XKB_DEFAULT_LAYOUT", layout.c_str(), 1);
+    std::string whyNot;
+    desktop_ = openWlrootsDesktop(sharedSway().socket().c_str(), whyNot);
+    return desktop_ != nullptr;
+  }
   int screenWidth() const override { return 1024; }
   int screenHeight() const override { return 768; }
 

@@ -44,6 +44,9 @@ class X11World : public DesktopWorld {
   }
 
   Desktop& desktop() override { return *desktop_; }
+  bool useLayout(const std::string& layout) override {
+    return sharedServer().run("setxkbmap " + layout) == 0;
+  }
   int screenWidth() const override { return 1024; }
   int screenHeight() const override { return 768; }
 

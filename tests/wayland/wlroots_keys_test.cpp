@@ -63,29 +63,6 @@ TEST_F(WlrootsKeysTest, ALongTextAtFullSpeed) {
   EXPECT_TRUE(textIs(*client, text, 20000));
 }
 
-TEST_F(WlrootsKeysTest, KeyWordsFollowTheLayout) {
-  struct Case {
-    const char* layout;
-    unsigned char ch;
-    std::uint16_t word;  // vk | modifiers << 8
-    std::uint8_t scanOfZ;
-  };
-  const Case cases[] = {
-      {"us", '@', 0x0132, KEY_Z},  // Shift+2
-      {"de", '@', 0x0851, KEY_Y},  // AltGr+Q; Z and Y swap places
-      {"fr", '1', 0x0131, KEY_W},  // Shift+& key; Z where US has W
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.layout);
-    openDesktop(c.layout);
-    EXPECT_EQ(desktop_->vkKeyScan(c.ch), c.word);
-    EXPECT_EQ(desktop_->mapVirtualKey('Z'), c.scanOfZ);
-    EXPECT_EQ(desktop_->vkKeyScan(0xE9), kNoKey);  // UTF-8 bytes go through typeCharacter
-    EXPECT_TRUE(desktop_->canTypeCharacter(U'\u03a9'));
-    desktop_.reset();
-  }
-}
-
 // A second desktop takes the seat's keymap, which the first one's keyboard
 // gave it, rather than its own environment's.
 TEST_F(WlrootsKeysTest, SeatKeymapWinsOverTheEnvironment) {
