@@ -323,7 +323,7 @@ void MutterSession::onClosed(GDBusConnection*, const gchar*, const gchar*, const
 }
 
 // On our thread, ahead of any later call; the ids are dropped at our end,
-// before the thread that runs the callbacks stops.
+// once that thread has stopped.
 void MutterSession::subscribe() {
   post([this] {
     const guint added = g_dbus_connection_signal_subscribe(
@@ -381,21 +381,12 @@ std::optional<bool> MutterSession::numLock() {
 }
 
 // Stopping the remote-desktop session stops the screen cast with it. No
-// callback outlives us: the signals are unsubscribed and our thread joined
-// (a callback running meanwhile ends first), and every call in flight is
-// cancelled and its reply taken here.
+// callback outlives us: our thread is joined first (a job or callback on it
+// ends), then the signals are unsubscribed (one queued for the context is
+// dropped), and every call in flight is cancelled and its reply taken here.
 MutterSession::~MutterSession() {
   if (started_ && !closed())
     call(kRemoteDesktop, sessionPath_, kRemoteSession, "Stop", nullptr, nullptr, kStopWait, false);
-  std::vector<guint> subscriptions;
-  {
-    std::lock_guard lock(mutex_);
-    subscriptions.swap(subscriptions_);
-    posted_.clear();
-  }
-  for (guint id : subscriptions) g_dbus_connection_signal_unsubscribe(bus_, id);
-  if (cancel_) g_cancellable_cancel(cancel_);
-  if (bus_) g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
   if (thread_.joinable()) {
     // Quit from inside the loop: a quit before the loop runs would be lost.
     GSource* idle = g_idle_source_new();
@@ -410,6 +401,13 @@ MutterSession::~MutterSession() {
     g_source_unref(idle);
     thread_.join();
   }
+  {
+    std::lock_guard lock(mutex_);
+    posted_.clear();
+  }
+  for (guint id : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_, id);
+  if (cancel_) g_cancellable_cancel(cancel_);
+  if (bus_) g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
   if (context_) {
     while (inFlight_ > 0) g_main_context_iteration(context_, TRUE);
     while (g_main_context_iteration(context_, FALSE)) {
