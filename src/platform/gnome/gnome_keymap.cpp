@@ -45,20 +45,20 @@ std::string compositorKeymapText(const char* waylandDisplay, int waitMs) {
   Seat s;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, &s);
-  wl_display_roundtrip(display);
-  wl_display_roundtrip(display);
+  const bool answered = wayland::roundtripWithin(display, wayland::kStartAnswerDeadline) &&
+                        wayland::roundtripWithin(display, wayland::kStartAnswerDeadline);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   // The pointer too: a client that binds its pointer late sees no motion
   // made before.
   const std::uint32_t wanted = WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER;
-  while (s.seat && (s.capabilities & wanted) != wanted && std::chrono::steady_clock::now() < deadline) {
+  while (answered && s.seat && (s.capabilities & wanted) != wanted &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (wl_display_roundtrip(display) < 0) break;
+    if (!wayland::roundtripWithin(display, wayland::kStartAnswerDeadline)) break;
   }
   std::string keymap;
-  if (s.seat && (s.capabilities & WL_SEAT_CAPABILITY_KEYBOARD))
+  if (answered && s.seat && (s.capabilities & WL_SEAT_CAPABILITY_KEYBOARD))
     keymap = wayland::seatKeymapText(display, s.seat);
-  wl_display_roundtrip(display);
   wl_display_disconnect(display);
   return keymap;
 }

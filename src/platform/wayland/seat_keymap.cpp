@@ -1,9 +1,12 @@
-// Reads the seat's keymap from the keymap event of a short-lived wl_keyboard.
+// Reads the seat's keymap from the keymap event of a short-lived wl_keyboard,
+// and the bounded round trip start-up waits with.
 #include "platform/wayland/seat_keymap.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace mv::wayland {
@@ -30,13 +33,48 @@ void onRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 constexpr wl_keyboard_listener kKeyboardListener = {onKeymap, onEnter,     onLeave,
                                                     onKey,    onModifiers, onRepeatInfo};
 
+void onSyncDone(void* data, wl_callback* callback, std::uint32_t) {
+  *static_cast<bool*>(data) = true;
+  wl_callback_destroy(callback);
+}
+constexpr wl_callback_listener kSyncListener = {onSyncDone};
+
 }  // namespace
+
+bool roundtripWithin(wl_display* display, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display);
+  wl_callback_add_listener(sync, &kSyncListener, &done);
+  while (!done) {
+    while (wl_display_prepare_read(display) != 0)
+      if (wl_display_dispatch_pending(display) < 0) return false;
+    if (done) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    wl_display_flush(display);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+    if (ready <= 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && errno == EINTR) continue;
+      // The callback stays with the connection: its listener's data is gone.
+      if (!done) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(sync), nullptr);
+      return false;
+    }
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+  }
+  return true;
+}
 
 std::string seatKeymapText(wl_display* display, wl_seat* seat) {
   std::string text;
   wl_keyboard* keyboard = wl_seat_get_keyboard(seat);
   wl_keyboard_add_listener(keyboard, &kKeyboardListener, &text);
-  wl_display_roundtrip(display);
+  roundtripWithin(display, kStartAnswerDeadline);
   if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
     wl_keyboard_release(keyboard);
   else
