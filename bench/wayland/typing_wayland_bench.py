@@ -36,7 +36,8 @@ def type_once(server, probe, env, command, ask=False):
     """(whole-process seconds, text the entry received); `ask`: the entry
     prints its text when told to, not on the command's Return."""
     out = tempfile.TemporaryFile()
-    entry = subprocess.Popen([probe], env=server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1"), stdout=out,
+    entry = subprocess.Popen([probe], env=server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1",
+                                                     XDG_RUNTIME_DIR=server.runtime), stdout=out,
                              stderr=subprocess.DEVNULL)
     try:
         if not wait_for(lambda: "gtk entry probe" in server.swaymsg("-t", "get_tree"), timeout=10):
@@ -75,7 +76,8 @@ def bench_layout(build, layout, runs, length, tmp):
     results = {"macrovane": [], "wtype": []}
     server = SwayServer()
     try:
-        env = server.env(XKB_DEFAULT_LAYOUT=layout, NO_AT_BRIDGE="1")
+        # GTK wants a runtime folder even with a socket path; the compositor's.
+        env = server.env(XKB_DEFAULT_LAYOUT=layout, NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=server.runtime)
         commands = {"macrovane": [[os.path.join(build, "macrovane"), "--run", script, "--batch"]],
                     "wtype": [["wtype", "--", text]]}
         for _ in range(runs):

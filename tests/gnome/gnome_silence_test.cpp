@@ -12,6 +12,7 @@
 
 #include "gnome_fixture.h"
 #include "platform/desktop_loss.h"
+#include "support/loss_reports.h"
 
 namespace mv::testing {
 namespace {
@@ -21,26 +22,6 @@ using GnomeSilenceTest = GnomeFixture<kUs>;
 // Far beyond the deadlines of the few calls a case makes: only a call that
 // waits on without one takes this long.
 constexpr auto kHangGuard = std::chrono::seconds(30);
-
-// The reports of the desktop's loss, from any thread, while it lives.
-class LossReports {
- public:
-  LossReports() {
-    onDesktopLoss([this](const std::string& what) {
-      std::lock_guard lock(mutex_);
-      seen_.push_back(what);
-    });
-  }
-  ~LossReports() { onDesktopLoss(nullptr); }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(seen_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> seen_;
-};
 
 // Whether `call` returned within the hang guard. One that did not is let
 // go by the compositor going on, so that the test can end.

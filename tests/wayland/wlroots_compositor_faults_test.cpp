@@ -10,32 +10,13 @@
 #include <thread>
 
 #include "platform/desktop_loss.h"
+#include "support/loss_reports.h"
 #include "wlroots_fixture.h"
 
 namespace mv::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Reports of a lost desktop while it lives.
-class LossReports {
- public:
-  LossReports() {
-    onDesktopLoss([this](const std::string& what) {
-      std::lock_guard lock(mutex_);
-      seen_.push_back(what);
-    });
-  }
-  ~LossReports() { onDesktopLoss(nullptr); }
-  std::vector<std::string> seen() {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> seen_;
-};
 
 // Runs `call` with the compositor stopped; false if it did not return
 // within the hang guard, far beyond any deadline of the desktop's.
