@@ -148,9 +148,11 @@ struct Capabilities {
 
 // Threads: every operation may be called from any thread, the record
 // callback's included, also while another thread is inside one. No backend
-// waits for its desktop while holding a lock another call needs for long,
-// and every wait for the desktop has a deadline: a desktop that stops
-// answering is reported (desktop_loss.h) and the call fails plainly.
+// waits for its desktop while holding a lock another call needs for long.
+// Every wait for a Wayland compositor or a D-Bus service has a deadline: a
+// desktop that stops answering is reported (desktop_loss.h) and the call
+// fails plainly. (An X server's requests wait as Xlib does; its loss ends
+// the program through Xlib's own report.)
 class Desktop {
  public:
   Desktop() = default;
