@@ -1,7 +1,6 @@
 // A headless GNOME as a world: one mutter (with its buses and PipeWire) and
 // one desktop shared by the suite, as a program has one session for its
-// life, and Wayland client windows that mutter places itself, found on the
-// screen by their colour.
+// life, and Wayland client windows that mutter centres on the monitor.
 #include <chrono>
 #include <thread>
 
@@ -59,12 +58,12 @@ class GnomeWorld : public WaylandClientWorld {
   Point openFocusedClient(int, int, int, int) override {
     client_ = shownClient("focused", makeRgb(0x20, 0x40, 0x60));
     client_->waitFor([](const ClientState& s) { return s.focused; });
-    return origin_ = clientCorner(makeRgb(0x20, 0x40, 0x60));
+    return origin_ = clientCorner(*client_, makeRgb(0x20, 0x40, 0x60));
   }
 
   Point paint(int, int, int, int, COLORREF colour) override {
     painted_.push_back(shownClient("paint", colour));
-    return clientCorner(colour);
+    return clientCorner(*painted_.back(), colour);
   }
 
   // GNOME lists no windows: the suite does not ask for them.
@@ -80,26 +79,22 @@ class GnomeWorld : public WaylandClientWorld {
     return client;
   }
 
-  // The top left corner of the area of the screen in `colour`, once it shows
-  // and stays: mutter moves a new window once after placing it, later on a
-  // busy machine.
-  Point clientCorner(COLORREF colour) {
-    Point last{-1, -1};
+  // Where mutter puts a new window: centred on the monitor (the server is
+  // set so). Once the screen shows it there, corner to corner; mutter moves
+  // a new window once after placing it, later on a busy machine.
+  Point clientCorner(TestClient& client, COLORREF colour) {
+    const ClientState state = client.state();
+    const Point corner{(screenWidth() - state.width) / 2, (screenHeight() - state.height) / 2};
+    const Point far{corner.x + state.width - 1, corner.y + state.height - 1};
     int same = 0;
-    for (int attempt = 0; attempt < 400 && same < 15; ++attempt) {
+    for (int attempt = 0; attempt < 400 && same < 5; ++attempt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const Point seen = cornerOf(colour);
-      same = seen == last && seen.x >= 0 ? same + 1 : 0;
-      last = seen;
+      const bool shown = desktop_->getPixel(corner.x, corner.y) == colour &&
+                         desktop_->getPixel(far.x, far.y) == colour &&
+                         desktop_->getPixel(corner.x - 1, corner.y - 1) != colour;
+      same = shown ? same + 1 : 0;
     }
-    return last;
-  }
-  Point cornerOf(COLORREF colour) {
-    const ScreenSnapshot shot = desktop_->snapshot(0, 0, screenWidth(), screenHeight());
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x)
-        if (shot.at(x, y) == colour) return {x, y};
-    return {-1, -1};
+    return corner;
   }
 
   Desktop* desktop_;

@@ -64,7 +64,9 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) 
   // the screen next changes.
   const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
   std::filesystem::create_directories(settings);
-  std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n";
+  // New windows centred: a test knows where its window is without looking.
+  std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                                       << "[org/gnome/mutter]\ncenter-new-windows=true\n";
   const pid_t bus = start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_}, "");
   const pid_t system = start({"dbus-daemon", "--session", "--nofork", "--address=" + systemBus_}, "");
   if (!waitForFile(runtimeDir_ + "/bus", bus) || !waitForFile(runtimeDir_ + "/system-bus", system)) return;
