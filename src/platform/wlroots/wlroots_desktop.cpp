@@ -1,13 +1,12 @@
 // WlrootsDesktop: the desktop boundary on a wlroots compositor. One Wayland
-// connection behind one lock, so that screen reads from the record thread
-// are safe; the lock is never held while waiting for a window.
+// connection behind one lock, shared by the keyboard, pointer, screen,
+// windows and cursor parts; every wait for the compositor lets it go.
 #include "platform/wlroots/wlroots_desktop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <string_view>
 #include <thread>
 
 #include "platform/wayland/seat_keymap.h"
