@@ -46,9 +46,14 @@ bool roundtripWithin(wl_display* display, std::chrono::milliseconds limit) {
   bool done = false;
   wl_callback* sync = wl_display_sync(display);
   wl_callback_add_listener(sync, &kSyncListener, &done);
+  // An answer that comes after we gave up is dropped with the callback.
+  const auto giveUp = [&] {
+    if (!done) wl_callback_destroy(sync);
+    return false;
+  };
   while (!done) {
     while (wl_display_prepare_read(display) != 0)
-      if (wl_display_dispatch_pending(display) < 0) return false;
+      if (wl_display_dispatch_pending(display) < 0) return giveUp();
     if (done) {
       wl_display_cancel_read(display);
       break;
@@ -61,11 +66,9 @@ bool roundtripWithin(wl_display* display, std::chrono::milliseconds limit) {
     if (ready <= 0) {
       wl_display_cancel_read(display);
       if (ready < 0 && errno == EINTR) continue;
-      // The callback stays with the connection: its listener's data is gone.
-      if (!done) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(sync), nullptr);
-      return false;
+      return giveUp();
     }
-    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return giveUp();
   }
   return true;
 }
