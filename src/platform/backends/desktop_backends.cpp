@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 #include "platform/gnome/gnome_backend.h"
+#include "platform/kde/kde_backend.h"
 #include "platform/wlroots/wlroots_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace mv {
 
 const std::vector<std::string>& desktopNames() {
-  static const std::vector<std::string> names = {"x11", "wlroots", "gnome"};
+  static const std::vector<std::string> names = {"x11", "wlroots", "gnome", "kde"};
   return names;
 }
 
@@ -20,6 +21,7 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
   if (forced == "x11") return prepareX11Backend(whyNot);
   if (forced == "wlroots") return prepareWlrootsBackend(whyNot);
   if (forced == "gnome") return prepareGnomeBackend(whyNot);
+  if (forced == "kde") return prepareKdeBackend(whyNot);
   if (!forced.empty()) {
     whyNot = "unknown desktop \"" + forced + "\"";
     return nullptr;
