@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/wayland/layer_cursor.h"
 #include "platform/wayland/seat_keymap.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wlroots/wlroots_connection.h"
-#include "platform/wlroots/wlroots_cursor.h"
 #include "platform/wlroots/wlroots_keyboard.h"
 #include "platform/wlroots/wlroots_pointer.h"
 #include "platform/wlroots/wlroots_registry.h"
@@ -85,7 +85,7 @@ class WlrootsDesktop : public wayland::WaylandDesktop {
   Connection& c_;
   ScreenReader screen_;
   WindowList windows_;
-  CursorReader cursorReader_;
+  wayland::CursorReader cursorReader_;
   VirtualKeyboard keys_;
   VirtualPointer pointerOut_;
 };

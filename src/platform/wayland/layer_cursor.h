@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "platform/desktop.h"
-#include "platform/wlroots/wlroots_connection.h"
+#include "platform/wayland/wayland_connection.h"
 
 struct zwlr_layer_surface_v1;
 
-namespace mv::wlroots {
+namespace mv::wayland {
 
 class CursorReader {
  public:
@@ -50,4 +50,4 @@ class CursorReader {
   std::map<wl_surface*, Point> entered_;
 };
 
-}  // namespace mv::wlroots
+}  // namespace mv::wayland

@@ -1,7 +1,7 @@
 // One overlay surface per output, anchored to every edge and ignoring
 // exclusive zones, so that together they cover the layout; a memfd fresh
 // from ftruncate is all zeros, a fully transparent ARGB buffer.
-#include "platform/wlroots/wlroots_cursor.h"
+#include "platform/wayland/layer_cursor.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "wlr-layer-shell-unstable-v1-client.h"
 
-namespace mv::wlroots {
+namespace mv::wayland {
 
 namespace {
 
@@ -138,4 +138,4 @@ void CursorReader::answerConfigure(Probe& p) {
   wl_surface_commit(p.surface);
 }
 
-}  // namespace mv::wlroots
+}  // namespace mv::wayland
