@@ -37,17 +37,18 @@ xkb_mod_mask_t modsOfKey(xkb_keymap* keymap, unsigned keycode, bool locks) {
 
 }  // namespace
 
-XkbLayout::XkbLayout(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
+XkbLayout::XkbLayout(xkb_keymap* keymap, xkb_layout_index_t group)
+    : keymap_(xkb_keymap_ref(keymap)), group_(group) {
   std::vector<Levels> syms(256);
   const unsigned minKc = xkb_keymap_min_keycode(keymap_),
                  maxKc = std::min(xkb_keymap_max_keycode(keymap_), 255u);
   for (unsigned kc = std::max(minKc, 8u); kc <= maxKc; ++kc) {
     bool empty = true;
     if (xkb_keymap_num_layouts_for_key(keymap_, kc) > 0) {
-      const unsigned levels = xkb_keymap_num_levels_for_key(keymap_, kc, 0);
+      const unsigned levels = xkb_keymap_num_levels_for_key(keymap_, kc, groupOf(kc));
       for (unsigned level = 0; level < levels; ++level) {
         const xkb_keysym_t* list = nullptr;
-        int n = xkb_keymap_key_get_syms_by_level(keymap_, kc, 0, level, &list);
+        int n = xkb_keymap_key_get_syms_by_level(keymap_, kc, groupOf(kc), level, &list);
         syms[kc].push_back(n > 0 ? list[0] : XKB_KEY_NoSymbol);
         empty = empty && n <= 0;
       }
@@ -65,7 +66,7 @@ XkbLayout::XkbLayout(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
       char32_t ch = keysymToCodepoint(syms[kc][level]);
       if (!ch) continue;
       xkb_mod_mask_t found[16];
-      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, 0, static_cast<xkb_level_index_t>(level),
+      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level),
                                                         found, std::size(found));
       std::optional<std::uint8_t> best;
       for (std::size_t i = 0; i < n; ++i) {
@@ -78,6 +79,13 @@ XkbLayout::XkbLayout(xkb_keymap* keymap) : keymap_(xkb_keymap_ref(keymap)) {
 }
 
 XkbLayout::~XkbLayout() { xkb_keymap_unref(keymap_); }
+
+// A key with fewer layouts than the keymap wraps around them, as XKB does
+// by default.
+xkb_layout_index_t XkbLayout::groupOf(unsigned keycode) const {
+  const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+  return layouts ? group_ % layouts : 0;
+}
 
 ModifierMasks XkbLayout::readMasks(const std::vector<Levels>& syms) {
   ModifierMasks masks;
@@ -114,7 +122,7 @@ void XkbLayout::noteNumLockNeeds(const std::vector<Levels>& syms) {
     if (!kc || syms[kc].empty()) continue;
     for (std::size_t level = 1; level < syms[kc].size(); ++level) {
       xkb_mod_mask_t found[16];
-      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, 0, static_cast<xkb_level_index_t>(level),
+      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level),
                                                         found, std::size(found));
       bool byNumLock = false;
       for (std::size_t i = 0; i < n; ++i) byNumLock = byNumLock || found[i] == numLockMask_;
@@ -125,7 +133,7 @@ void XkbLayout::noteNumLockNeeds(const std::vector<Levels>& syms) {
   }
 }
 
-std::shared_ptr<XkbLayout> XkbLayout::fromText(const std::string& text) {
+std::shared_ptr<XkbLayout> XkbLayout::fromText(const std::string& text, xkb_layout_index_t group) {
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (!context) return nullptr;
   xkb_keymap* keymap = nullptr;
@@ -137,7 +145,7 @@ std::shared_ptr<XkbLayout> XkbLayout::fromText(const std::string& text) {
   if (!keymap) keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_context_unref(context);
   if (!keymap) return nullptr;
-  auto layout = std::make_shared<XkbLayout>(keymap);
+  auto layout = std::make_shared<XkbLayout>(keymap, group < xkb_keymap_num_layouts(keymap) ? group : 0);
   xkb_keymap_unref(keymap);
   return layout;
 }

@@ -16,16 +16,18 @@ namespace mv {
 
 class XkbLayout : public KeyLayout {
  public:
-  // Reads layout 1 of `keymap` at every level (takes its own reference).
-  explicit XkbLayout(xkb_keymap* keymap);
+  // Reads one layout (group) of `keymap` at every level (takes its own
+  // reference).
+  explicit XkbLayout(xkb_keymap* keymap, xkb_layout_index_t group = 0);
   ~XkbLayout() override;
   XkbLayout(const XkbLayout&) = delete;
   XkbLayout& operator=(const XkbLayout&) = delete;
 
   // A compositor's keymap text compiled; when it is empty or does not
-  // compile, the layout XKB_DEFAULT_* name (else "us"). Null when neither
-  // compiles.
-  static std::shared_ptr<XkbLayout> fromText(const std::string& text);
+  // compile, the layout XKB_DEFAULT_* name (else "us"). `group`: the
+  // keymap's layout in use (its first when it has no such layout). Null
+  // when neither compiles.
+  static std::shared_ptr<XkbLayout> fromText(const std::string& text, xkb_layout_index_t group = 0);
   // The named layout of a pc105 keyboard ("us", "de"), whatever the
   // environment says. Null when it does not compile.
   static std::shared_ptr<XkbLayout> named(const char* layout);
@@ -42,7 +44,10 @@ class XkbLayout : public KeyLayout {
   ModifierMasks readMasks(const std::vector<std::vector<xkb_keysym_t>>& syms);
   void noteNumLockNeeds(const std::vector<std::vector<xkb_keysym_t>>& syms);
 
+  xkb_layout_index_t groupOf(unsigned keycode) const;
+
   xkb_keymap* keymap_;
+  xkb_layout_index_t group_;
   xkb_mod_mask_t numLockMask_ = 0;
 };
 
