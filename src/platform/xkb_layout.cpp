@@ -66,8 +66,8 @@ XkbLayout::XkbLayout(xkb_keymap* keymap, xkb_layout_index_t group)
       char32_t ch = keysymToCodepoint(syms[kc][level]);
       if (!ch) continue;
       xkb_mod_mask_t found[16];
-      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level),
-                                                        found, std::size(found));
+      std::size_t n = xkb_keymap_key_get_mods_for_level(
+          keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level), found, std::size(found));
       std::optional<std::uint8_t> best;
       for (std::size_t i = 0; i < n; ++i) {
         auto bits = keyWordBits(found[i], masks);
@@ -122,8 +122,8 @@ void XkbLayout::noteNumLockNeeds(const std::vector<Levels>& syms) {
     if (!kc || syms[kc].empty()) continue;
     for (std::size_t level = 1; level < syms[kc].size(); ++level) {
       xkb_mod_mask_t found[16];
-      std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level),
-                                                        found, std::size(found));
+      std::size_t n = xkb_keymap_key_get_mods_for_level(
+          keymap_, kc, groupOf(kc), static_cast<xkb_level_index_t>(level), found, std::size(found));
       bool byNumLock = false;
       for (std::size_t i = 0; i < n; ++i) byNumLock = byNumLock || found[i] == numLockMask_;
       if (!byNumLock || syms[kc][level] == syms[kc][0]) continue;

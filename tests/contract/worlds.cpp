@@ -7,14 +7,16 @@ std::unique_ptr<DesktopWorld> makeSimWorld();
 std::unique_ptr<DesktopWorld> makeX11World();
 std::unique_ptr<DesktopWorld> makeWlrootsWorld();
 std::unique_ptr<DesktopWorld> makeGnomeWorld();
+std::unique_ptr<DesktopWorld> makeKdeWorld();
 
-std::vector<std::string> worldNames() { return {"sim", "x11", "wlroots", "gnome"}; }
+std::vector<std::string> worldNames() { return {"sim", "x11", "wlroots", "gnome", "kde"}; }
 
 std::unique_ptr<DesktopWorld> makeWorld(const std::string& name) {
   if (name == "sim") return makeSimWorld();
   if (name == "x11") return makeX11World();
   if (name == "wlroots") return makeWlrootsWorld();
   if (name == "gnome") return makeGnomeWorld();
+  if (name == "kde") return makeKdeWorld();
   return nullptr;
 }
 

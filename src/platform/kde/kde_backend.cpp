@@ -21,7 +21,7 @@ std::unique_ptr<DesktopBackend> prepareKdeBackend(std::string& whyNot) {
     whyNot = "no Wayland display: WAYLAND_DISPLAY is not set";
     return nullptr;
   }
-  std::unique_ptr<Desktop> desktop = openKdeDesktop(display, whyNot);
+  std::unique_ptr<Desktop> desktop = openKdeDesktop(display, /*keepOwnWindowsAbove=*/true, whyNot);
   if (!desktop) return nullptr;
   return waylandBackend("kde", std::move(desktop), display);
 }

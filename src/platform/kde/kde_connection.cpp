@@ -22,8 +22,8 @@ bool Connection::bindGlobal(std::uint32_t name, const char* interface, std::uint
   if (is == org_kde_kwin_fake_input_interface.name) {
     // Version 3 moves the pointer absolutely; 4 sends keys.
     if (version < 4) return false;
-    fakeInput = wayland::bindGlobal<org_kde_kwin_fake_input>(registry, name, &org_kde_kwin_fake_input_interface,
-                                                              version, 4);
+    fakeInput = wayland::bindGlobal<org_kde_kwin_fake_input>(registry, name,
+                                                             &org_kde_kwin_fake_input_interface, version, 4);
   } else if (is == org_kde_plasma_window_management_interface.name) {
     windowsName = name;
     windowsVersion = std::min<std::uint32_t>(version, 17);

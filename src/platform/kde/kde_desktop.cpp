@@ -38,9 +38,9 @@ constexpr int kLayoutQueryDeadlineMs = 2000;
 std::uint32_t activeLayoutIndex() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return 0;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts",
-                                                "getLayout", nullptr, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-                                                kLayoutQueryDeadlineMs, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout", nullptr,
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kLayoutQueryDeadlineMs, nullptr, nullptr);
   g_object_unref(bus);
   std::uint32_t index = 0;
   if (reply) {
@@ -53,7 +53,7 @@ std::uint32_t activeLayoutIndex() {
 class KdeDesktop : public wayland::WaylandDesktop {
  public:
   KdeDesktop(std::unique_ptr<Connection> connection, std::shared_ptr<XkbLayout> layout,
-             std::unique_ptr<ScreenShots> screen);
+             std::unique_ptr<ScreenShots> screen, bool keepOwnWindowsAbove);
   ~KdeDesktop() override;
 
   void syncInput() override { roundtrip(); }
@@ -95,12 +95,12 @@ class KdeDesktop : public wayland::WaylandDesktop {
 };
 
 KdeDesktop::KdeDesktop(std::unique_ptr<Connection> connection, std::shared_ptr<XkbLayout> layout,
-                       std::unique_ptr<ScreenShots> screen)
+                       std::unique_ptr<ScreenShots> screen, bool keepOwnWindowsAbove)
     : WaylandDesktop(keys_, pointerOut_),
       connection_(std::move(connection)),
       c_(*connection_),
       screen_(std::move(screen)),
-      windows_(c_),
+      windows_(c_, keepOwnWindowsAbove),
       cursorReader_(c_),
       keys_(c_, mutex_, std::move(layout)),
       pointerOut_(c_, mutex_, [this] { roundtrip(); }) {
@@ -203,7 +203,8 @@ bool isKWinDisplay(const char* waylandDisplay) {
   return c.open(waylandDisplay, ignored) && c.isKWin();
 }
 
-std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, std::string& whyNot) {
+std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,
+                                        std::string& whyNot) {
   auto c = std::make_unique<Connection>();
   if (!c->open(waylandDisplay, whyNot)) return nullptr;
   if (!c->isKWin()) {
@@ -217,13 +218,15 @@ std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, std::string&
     return nullptr;
   }
   std::string keymap;
-  if (c->seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) keymap = wayland::seatKeymapText(c->display, c->seat);
+  if (c->seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD)
+    keymap = wayland::seatKeymapText(c->display, c->seat);
   std::shared_ptr<XkbLayout> layout = XkbLayout::fromText(keymap, activeLayoutIndex());
   if (!layout) {
     whyNot = "no keyboard layout could be compiled";
     return nullptr;
   }
-  return std::make_unique<KdeDesktop>(std::move(c), std::move(layout), std::move(screen));
+  return std::make_unique<KdeDesktop>(std::move(c), std::move(layout), std::move(screen),
+                                      keepOwnWindowsAbove);
 }
 
 }  // namespace mv

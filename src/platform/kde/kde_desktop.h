@@ -25,11 +25,13 @@ namespace mv {
 // - cursorPos: read through a layer surface mapped for an instant, as on
 //   wlroots; the pointer is then moved onto the point it is at.
 // - Screen coordinates are the compositor's layout; windowClass is the
-//   app id. Windows of this process are kept above the others.
+//   app id. With `keepOwnWindowsAbove`, windows of this process are kept
+//   above the others, as the program's windows stay on top.
 // - Recording and the stop key are refused, as on every Wayland desktop.
 // - No Wayland wait holds the desktop's lock, and every wait has a
 //   deadline (2 s): one that passes reports the desktop lost.
-std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, std::string& whyNot);
+std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,
+                                        std::string& whyNot);
 
 // Whether the compositor of `waylandDisplay` is KWin.
 bool isKWinDisplay(const char* waylandDisplay);

@@ -6,11 +6,13 @@
 
 namespace mv::kde {
 
+// NumLock's own key toggles the lock, whoever asked for it.
 void FakeKeyboard::sendKey(unsigned keycode, bool press) {
   if (keycode < 8) return;
   std::lock_guard lock(mutex_);
-  org_kde_kwin_fake_input_keyboard_key(c_.fakeInput, keycode - 8,
-                                       press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  if (press && keycode == layout_->keycodeForVk(VK_NUMLOCK)) numLock_ = !numLock_;
+  org_kde_kwin_fake_input_keyboard_key(
+      c_.fakeInput, keycode - 8, press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
 bool FakeKeyboard::numLockOn() {
@@ -20,11 +22,7 @@ bool FakeKeyboard::numLockOn() {
 
 void FakeKeyboard::lockNumLock(bool on) {
   const unsigned key = layout_->keycodeForVk(VK_NUMLOCK);
-  {
-    std::lock_guard lock(mutex_);
-    if (numLock_ == on || !key) return;
-    numLock_ = on;
-  }
+  if (numLockOn() == on || !key) return;
   sendKey(key, true);
   sendKey(key, false);
 }

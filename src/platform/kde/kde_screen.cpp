@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -36,7 +36,8 @@ std::vector<unsigned char> readAll(int fd, std::chrono::steady_clock::time_point
   std::vector<unsigned char> data;
   unsigned char chunk[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -98,8 +99,8 @@ ScreenSnapshot ScreenShots::capture(int left, int top, int width, int height, in
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
       bus_, kService, kPath, kInterface, "CaptureArea",
-      g_variant_new("(iiuua{sv}h)", x0, y0, static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0),
-                    &options, index),
+      g_variant_new("(iiuua{sv}h)", x0, y0, static_cast<std::uint32_t>(x1 - x0),
+                    static_cast<std::uint32_t>(y1 - y0), &options, index),
       G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NONE, kCaptureDeadlineMs, list, nullptr, nullptr, &error);
   g_object_unref(list);  // our last copy of the write end: the reader sees the end
   reader.join();

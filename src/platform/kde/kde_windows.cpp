@@ -23,7 +23,9 @@ void onTitle(void* data, org_kde_plasma_window*, const char* title) {
 void onAppId(void* data, org_kde_plasma_window*, const char* appId) {
   static_cast<Window*>(data)->appId = appId ? appId : "";
 }
-void onState(void* data, org_kde_plasma_window*, std::uint32_t flags) { static_cast<Window*>(data)->state = flags; }
+void onState(void* data, org_kde_plasma_window*, std::uint32_t flags) {
+  static_cast<Window*>(data)->state = flags;
+}
 void onVirtualDesktop(void*, org_kde_plasma_window*, std::int32_t) {}
 void onIconName(void*, org_kde_plasma_window*, const char*) {}
 void onUnmapped(void* data, org_kde_plasma_window*) {
@@ -41,8 +43,9 @@ void onPid(void* data, org_kde_plasma_window*, std::uint32_t pid) {
 void onString(void*, org_kde_plasma_window*, const char*) {}
 void onMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
 constexpr org_kde_plasma_window_listener kWindowListener = {
-    onTitle,      onAppId,  onState,  onVirtualDesktop, onIconName, onUnmapped, onInitialState, onParent, onGeometry,
-    onIconChanged, onPid,   onString, onString,         onMenu,     onString,   onString,       onString};
+    onTitle,        onAppId,  onState,    onVirtualDesktop, onIconName, onUnmapped,
+    onInitialState, onParent, onGeometry, onIconChanged,    onPid,      onString,
+    onString,       onMenu,   onString,   onString,         onString};
 
 void onShowDesktop(void*, org_kde_plasma_window_management*, std::uint32_t) {}
 void onWindow(void* data, org_kde_plasma_window_management*, std::uint32_t id) {
@@ -59,7 +62,8 @@ constexpr org_kde_plasma_window_management_listener kManagerListener = {
 
 }  // namespace
 
-WindowList::WindowList(Connection& connection) : c_(connection) {
+WindowList::WindowList(Connection& connection, bool keepOwnAbove)
+    : c_(connection), keepOwnAbove_(keepOwnAbove) {
   if (!c_.windowsName) return;
   version_ = c_.windowsVersion;
   manager_ = wayland::bindGlobal<org_kde_plasma_window_management>(
@@ -99,7 +103,8 @@ void WindowList::unmapped(Window* w) {
 }
 
 void WindowList::ownedBy(Window* w, std::uint32_t pid) {
-  if (pid == static_cast<std::uint32_t>(getpid())) org_kde_plasma_window_set_state(w->proxy, kKeepAbove, kKeepAbove);
+  if (keepOwnAbove_ && pid == static_cast<std::uint32_t>(getpid()))
+    org_kde_plasma_window_set_state(w->proxy, kKeepAbove, kKeepAbove);
 }
 
 bool WindowList::update(Lock& lock) { return c_.roundtrip(lock, "a window list"); }

@@ -1,7 +1,7 @@
 // Top-level windows through org_kde_plasma_window_management: every window
 // KWin announces gets an id of ours that stays its own for the program's
-// life; an unmapped one is forgotten. Windows of this process are kept
-// above the others, as the program's windows stay on top.
+// life; an unmapped one is forgotten. Windows of this process may be kept
+// above the others.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace mv::kde {
 class WindowList {
  public:
   // Binds the window list when the compositor offers it; else lists none.
-  explicit WindowList(Connection& connection);
+  WindowList(Connection& connection, bool keepOwnAbove);
   ~WindowList();
   WindowList(const WindowList&) = delete;
   WindowList& operator=(const WindowList&) = delete;
@@ -56,6 +56,7 @@ class WindowList {
   bool update(Lock& lock);
 
   Connection& c_;
+  const bool keepOwnAbove_;
   org_kde_plasma_window_management* manager_ = nullptr;
   std::uint32_t version_ = 0;
   std::uint64_t nextId_ = 1;

@@ -111,7 +111,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
   } else if (is == wl_compositor_interface.name) {
     c->compositor = bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
   } else if (is == zwlr_layer_shell_v1_interface.name) {
-    c->layerShell = bindGlobal<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 1);
+    c->layerShell =
+        bindGlobal<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 1);
   } else if (is == zxdg_output_manager_v1_interface.name) {
     c->xdgOutputs =
         bindGlobal<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 2);
