@@ -1,7 +1,7 @@
 // The worst lock-on search (a 100 x 100 picture that is not on the screen)
-// on a 1920 x 1080 screen, capture included: on an X server and on a
-// headless sway, as the command does it, from one snapshot; and on X as
-// one GetPixel request per point read would, side by side.
+// on a 1920 x 1080 screen, capture included: on an X server, a headless
+// sway and a headless KWin, as the command does it, from one snapshot; and
+// on X as one GetPixel request per point read would, side by side.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,8 @@
 #include "commands/command_table.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
+#include "kde_server.h"
+#include "platform/kde/kde_desktop.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "support/x_server.h"
@@ -47,6 +49,22 @@ WaylandFixture& waylandFixture() {
   return f;
 }
 
+struct KdeFixture {
+  mv::testing::KdeServer kwin{"us", {"/proc/self/exe"}, "1920x1080"};
+  std::unique_ptr<mv::Desktop> desktop;
+  KdeFixture() {
+    std::string whyNot;
+    if (!kwin.ok()) return;
+    kwin.enter();
+    desktop = mv::openKdeDesktop(nullptr, false, whyNot);
+  }
+};
+
+KdeFixture& kdeFixture() {
+  static KdeFixture f;
+  return f;
+}
+
 // A 100 x 100 box of a colour the empty screen does not show, at (700, 400).
 std::string absentPicture() {
   std::string text = "p,0,700,400,800,500c";
@@ -79,6 +97,11 @@ void BM_LockonSearchBySnapshotWlroots(benchmark::State& state) {
   lockonSearchBySnapshot(state, waylandFixture().desktop.get());
 }
 BENCHMARK(BM_LockonSearchBySnapshotWlroots)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonSearchBySnapshotKde(benchmark::State& state) {
+  lockonSearchBySnapshot(state, kdeFixture().desktop.get());
+}
+BENCHMARK(BM_LockonSearchBySnapshotKde)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same positions in the same order, one request per pixel read; every
 // position fails at its first pixel, as on a screen without the picture.

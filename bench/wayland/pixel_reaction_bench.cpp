@@ -1,9 +1,8 @@
-// How fast a pixel wait sees a colour change on a headless sway, in display
-// frames (60 Hz): the desktop alone (a client repaints, getPixel polls until
-// it reads the new colour), and the real program (`macrovane --run`, a
-// waitpixel step and the step after it typing a key into the client), from
-// the repaint to the key. Prints medians and the 99th percentiles.
-// usage: pixel_reaction_bench MACROVANE [runs]
+// How fast a pixel wait sees a colour change on a headless sway and a
+// headless KWin, side by side, in display frames (60 Hz): the desktop alone (a client repaints, getPixel
+// polls until it reads the new colour), and the real program (`macrovane --run`, a waitpixel step and the
+// step after it typing a key into the client), from the repaint to the key. Prints medians and the 99th
+// percentiles. usage: pixel_reaction_bench MACROVANE [runs]
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kde_server.h"
+#include "platform/kde/kde_desktop.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "sway_server.h"
 #include "test_client.h"
@@ -39,6 +41,62 @@ void report(const char* what, std::vector<double> ms) {
               median / kFrameMs, p99, p99 / kFrameMs, ms.size());
 }
 
+// One desktop's figures: `place` puts the client's window over (100, 300)
+// where the desktop does not; `spawnRun` starts macrovane --run SCRIPT in
+// the desktop's session.
+bool measure(const char* name, mv::Desktop& desktop, const std::string& display, int runs,
+             const std::string& script, const std::function<void()>& place,
+             const std::function<pid_t()>& spawnRun) {
+  mv::testing::TestClient client(display, "target", "mv.target", kBlue);
+  client.waitFor([](const ClientState& s) { return s.mapped && s.sized && s.focused; });
+  place();
+  std::mt19937 random(7);
+  // Left of the middle: the program's own window, when it tiles, takes the right half.
+  const int x = 100, y = 300;
+  const mv::COLORREF red = mv::makeRgb(255, 0, 0), blue = mv::makeRgb(0x20, 0x40, 0xA0);
+  auto showBlue = [&] {
+    client.repaint(kBlue);
+    while (desktop.getPixel(x, y) != blue) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+
+  std::vector<double> alone;
+  for (int i = 0; i < runs * 2; ++i) {
+    showBlue();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 17000));
+    const auto changed = Clock::now();
+    client.repaint(kRed);
+    while (desktop.getPixel(x, y) != red) {
+    }
+    alone.push_back(msSince(changed));
+  }
+
+  std::ofstream(script) << ":start\r\nwaitpixel(" << x << "," << y << "c255,0,0)\r\nsendkeys(x)\r\n:end\r\n";
+  std::vector<double> whole;
+  for (int i = 0; i < runs; ++i) {
+    showBlue();
+    const std::size_t typed = client.state().text.size();
+    const pid_t run = spawnRun();
+    // Into the wait, at a random phase of its 100 ms tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500 + random() % 100));
+    const auto changed = Clock::now();
+    client.repaint(kRed);
+    if (!client.waitFor([typed](const ClientState& s) { return s.text.size() > typed; }, 5000)) {
+      std::fprintf(stderr, "%s: the step after the wait never typed\n", name);
+      mv::testing::endChild(run);
+      return false;
+    }
+    whole.push_back(msSince(changed));
+    mv::testing::waitForExit(run, 5000);
+    mv::testing::endChild(run);
+  }
+  std::remove(script.c_str());
+  std::printf("%s\n", name);
+  report("  getPixel sees the change (desktop alone)", alone);
+  report("  next step acts (macrovane --run, 100 ms tick)", whole);
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,57 +107,39 @@ int main(int argc, char** argv) {
   const std::string macrovane = argv[1];
   const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
   setenv("XKB_DEFAULT_LAYOUT", "us", 1);
-  mv::testing::SwayServer sway;
-  std::string whyNot;
-  auto desktop = sway.ok() ? mv::openWlrootsDesktop(sway.socket().c_str(), whyNot) : nullptr;
-  if (!desktop) {
-    std::fprintf(stderr, "no headless sway: %s\n", whyNot.c_str());
-    return 1;
-  }
-  mv::testing::TestClient client(sway.socket(), "target", "mv.target", kBlue);
-  client.waitFor([](const ClientState& s) { return s.mapped && s.sized && s.focused; });
-  std::mt19937 random(7);
-  // Left of the middle: the program's own window, when it tiles, takes the right half.
-  const int x = 100, y = 300;
-  const mv::COLORREF red = mv::makeRgb(255, 0, 0), blue = mv::makeRgb(0x20, 0x40, 0xA0);
-  auto showBlue = [&] {
-    client.repaint(kBlue);
-    while (desktop->getPixel(x, y) != blue) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  };
-
-  std::vector<double> alone;
-  for (int i = 0; i < runs * 2; ++i) {
-    showBlue();
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 17000));
-    const auto changed = Clock::now();
-    client.repaint(kRed);
-    while (desktop->getPixel(x, y) != red) {
-    }
-    alone.push_back(msSince(changed));
-  }
-
-  const std::string script = sway.runtimeDir() + "-reaction.txt";
-  std::ofstream(script) << ":start\r\nwaitpixel(" << x << "," << y << "c255,0,0)\r\nsendkeys(x)\r\n:end\r\n";
-  std::vector<double> whole;
-  for (int i = 0; i < runs; ++i) {
-    showBlue();
-    const std::size_t typed = client.state().text.size();
-    const pid_t run = sway.spawn({macrovane, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"});
-    // Into the wait, at a random phase of its 100 ms tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500 + random() % 100));
-    const auto changed = Clock::now();
-    client.repaint(kRed);
-    if (!client.waitFor([typed](const ClientState& s) { return s.text.size() > typed; }, 5000)) {
-      std::fputs("the step after the wait never typed\n", stderr);
-      mv::testing::endChild(run);
+  bool ok = true;
+  {
+    mv::testing::SwayServer sway;
+    std::string whyNot;
+    auto desktop = sway.ok() ? mv::openWlrootsDesktop(sway.socket().c_str(), whyNot) : nullptr;
+    if (!desktop) {
+      std::fprintf(stderr, "no headless sway: %s\n", whyNot.c_str());
       return 1;
     }
-    whole.push_back(msSince(changed));
-    mv::testing::waitForExit(run, 5000);
-    mv::testing::endChild(run);
+    const std::string script = sway.runtimeDir() + "-reaction.txt";
+    ok = measure(
+        "sway", *desktop, sway.socket(), runs, script, [] {},
+        [&] {
+          return sway.spawn({macrovane, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"});
+        });
   }
-  std::remove(script.c_str());
-  report("getPixel sees the change (desktop alone)", alone);
-  report("next step acts (macrovane --run, 100 ms tick)", whole);
-  return 0;
+  {
+    mv::testing::KdeServer kwin("us", {"/proc/self/exe", macrovane});
+    std::string whyNot;
+    if (kwin.ok()) kwin.enter();
+    auto desktop = kwin.ok() ? mv::openKdeDesktop(nullptr, false, whyNot) : nullptr;
+    if (!desktop) {
+      std::fprintf(stderr, "no headless KWin: %s\n", whyNot.c_str());
+      return 1;
+    }
+    const std::string script = kwin.runtimeDir() + "/reaction.txt";
+    ok = measure(
+             "kwin", *desktop, kwin.runtimeDir() + "/" + kwin.waylandDisplay(), runs, script,
+             [&] { kwin.place("target", 0, 0, 600, 600); },
+             [&] {
+               return kwin.spawn({macrovane, "--desktop", "kde", "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"});
+             }) &&
+         ok;
+  }
+  return ok ? 0 : 1;
 }
