@@ -35,12 +35,15 @@ LAYOUTS = {"us": (ASCII, "éü€"), "de": (ASCII - {"^", "`"}, "äöüßÄÖÜ�
 def type_once(server, probe, env, command, ask=False):
     """(whole-process seconds, text the entry received); `ask`: the entry
     prints its text when told to, not on the command's Return."""
+    ready = os.path.join(server.runtime, "probe-ready")
+    if os.path.exists(ready):
+        os.remove(ready)
     out = tempfile.TemporaryFile()
-    entry = subprocess.Popen([probe], env=server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1",
+    entry = subprocess.Popen([probe], env=server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1", PROBE_READY_FILE=ready,
                                                      XDG_RUNTIME_DIR=server.runtime), stdout=out,
                              stderr=subprocess.DEVNULL)
     try:
-        if not wait_for(lambda: "gtk entry probe" in server.swaymsg("-t", "get_tree"), timeout=10):
+        if not wait_for(lambda: os.path.exists(ready), timeout=10):
             raise RuntimeError("the GTK entry did not appear")
         time.sleep(0.3)  # mapped and focused
         start = time.monotonic()

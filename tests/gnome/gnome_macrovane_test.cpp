@@ -9,26 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "support/text_files.h"
 #include "gnome_server.h"
 #include "sway_server.h"
 
 namespace mv::testing {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool waitForFile(const std::string& path, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (access(path.c_str(), F_OK) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 TEST(GnomeMacrovaneTest, ARunTypesIntoAGtkApplicationAndNamesWhatItSkipped) {
   GnomeServer gnome;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/kde/kde_authorisation.h"
@@ -185,21 +186,24 @@ GVariant* KdeServer::call(const char* path, const char* interface, const char* m
   return reply;
 }
 
-// Plasma 6 renamed the window list; the script takes either name.
-bool KdeServer::place(const std::string& title, int x, int y, int width, int height) const {
-  const std::string script = runtimeDir_ + "/place.js";
-  std::ofstream(script)
-      << "var list = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
-      << "for (var i = 0; i < list.length; ++i)\n"
-      << "  if (list[i].caption === \"" << title << "\")\n"
-      << "    list[i].frameGeometry = {x: " << x << ", y: " << y << ", width: " << width
-      << ", height: " << height << "};\n";
+// Plasma 6 renamed the window list; the scripts take either name.
+constexpr const char* kWindowOf =
+    "function window(title) {\n"
+    "  var list = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+    "  for (var i = 0; i < list.length; ++i) if (list[i].caption === title) return list[i];\n"
+    "  return null;\n"
+    "}\n";
+
+bool KdeServer::runScript(const std::string& source) const {
+  const std::string script = runtimeDir_ + "/script.js";
+  std::ofstream(script) << kWindowOf << source;
   GVariant* loaded = call("/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                          g_variant_new("(ss)", script.c_str(), "mv-place"));
+                          g_variant_new("(ss)", script.c_str(), "mv-test"));
   if (!loaded) return false;
   gint32 id = -1;
   g_variant_get(loaded, "(i)", &id);
   g_variant_unref(loaded);
+  // Plasma 5.27 puts the script at /ID, others at /Scripting/ScriptID.
   bool ran = false;
   for (const std::string& path : {"/" + std::to_string(id), "/Scripting/Script" + std::to_string(id)}) {
     if (GVariant* reply = call(path.c_str(), "org.kde.kwin.Script", "run", nullptr)) {
@@ -209,9 +213,33 @@ bool KdeServer::place(const std::string& title, int x, int y, int width, int hei
     }
   }
   if (GVariant* reply =
-          call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", g_variant_new("(s)", "mv-place")))
+          call("/Scripting", "org.kde.kwin.Scripting", "unloadScript", g_variant_new("(s)", "mv-test")))
     g_variant_unref(reply);
   return ran;
+}
+
+bool KdeServer::place(const std::string& title, int x, int y, int width, int height) const {
+  std::ostringstream source;
+  source << "var w = window(\"" << title << "\");\n"
+         << "if (w) w.frameGeometry = {x: " << x << ", y: " << y << ", width: " << width
+         << ", height: " << height << "};\n";
+  return runScript(source.str());
+}
+
+// print() goes to KWin's log as "js: TEXT": the answer is read back there.
+std::string KdeServer::evaluate(const std::string& expression) const {
+  const std::string marker = "mv-evaluated-" + std::to_string(++evaluations_) + ":";
+  if (!runScript("print(\"" + marker + "\" + (" + expression + "));\n")) return {};
+  for (int waited = 0; waited < 5000; waited += 20) {
+    std::ifstream log(runtimeDir_ + "/kwin.log");
+    std::string line;
+    while (std::getline(log, line)) {
+      const auto at = line.find(marker);
+      if (at != std::string::npos) return line.substr(at + marker.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
 }
 
 bool KdeServer::waitForFile(const std::string& path, pid_t child) const {

@@ -32,6 +32,10 @@ class KdeServer {
   // Moves and sizes the window titled `title` (a script run in KWin, as a
   // user's window rule would). False when KWin did not run it.
   bool place(const std::string& title, int x, int y, int width, int height) const;
+  // A JavaScript expression evaluated in KWin's scripting, as text (what
+  // its print gives); "" when KWin did not run it. `window(TITLE)` in it is
+  // the window of that title.
+  std::string evaluate(const std::string& expression) const;
   // Starts a program in the session; its output goes to `outputFile`, its
   // errors to `errorFile`, when given.
   pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
@@ -40,9 +44,11 @@ class KdeServer {
  private:
   bool waitForFile(const std::string& path, pid_t child) const;
   GVariant* call(const char* path, const char* interface, const char* method, GVariant* args) const;
+  bool runScript(const std::string& source) const;
 
   std::string runtimeDir_, dataDir_, display_, bus_;
   std::vector<pid_t> children_;
+  mutable int evaluations_ = 0;
   bool ok_ = false;
 };
 

@@ -7,18 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/text_files.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "sway_server.h"
 
 namespace mv::testing {
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(WlrootsMacrovaneTest, ARunTypesIntoAWaylandApplication) {
   SwayServer sway;

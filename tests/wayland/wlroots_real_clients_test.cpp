@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/text_files.h"
 #include "type_text.h"
 #include "wlroots_fixture.h"
 
@@ -17,13 +18,6 @@ const std::string kText = "Gr\u00fc\u00dfe caf\u00e9 \u20ac5 \u00bd \u03a9 <a@b.
 void tap(Desktop& d, std::uint8_t vk) {
   d.keyEvent(vk, d.mapVirtualKey(vk), 0);
   d.keyEvent(vk, d.mapVirtualKey(vk), KEYEVENTF_KEYUP);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The window with this app id (or title), once it is there.
