@@ -40,7 +40,7 @@ std::uint32_t activeLayoutIndex() {
   if (!bus) return 0;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "getLayout", nullptr,
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kLayoutQueryDeadlineMs, nullptr, nullptr);
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kLayoutQueryDeadlineMs, nullptr, nullptr);
   g_object_unref(bus);
   std::uint32_t index = 0;
   if (reply) {
