@@ -27,21 +27,11 @@ bool xDisplaySet() {
   return x && *x;
 }
 
-// No backend drives the compositor of `display`: `why` says what the
-// wlroots backend missed, or (`refused`) what GNOME or KDE answered. X11
-// through XWayland where the session has it, else a desktop that reaches
-// nothing, so that the window still opens to edit scripts.
-std::unique_ptr<DesktopBackend> undrivenSession(const std::string& display, const std::string& why,
-                                                bool refused, std::string& whyNot, std::string& notice) {
-  const std::optional<std::string> compositor = waylandCompositorName(display);
-  if (!compositor) {
-    // Nothing listens there: a name left behind, not a Wayland session.
-    if (xDisplaySet()) return prepareX11Backend(whyNot);
-    whyNot = why;
-    return nullptr;
-  }
-  const std::string cannot =
-      "cannot drive " + *compositor + (refused ? ": " + why : " (" + why + "); it drives " + kDrivenDesktops);
+// No backend drives the session's compositor of `display`; `cannot` says
+// why. X11 through XWayland where the session has it, else a desktop that
+// reaches nothing, so that the window still opens to edit scripts.
+std::unique_ptr<DesktopBackend> undrivenSession(const std::string& display, const std::string& cannot,
+                                                std::string& notice) {
   if (xDisplaySet()) {
     std::string xWhyNot;
     if (auto backend = prepareX11Backend(xWhyNot)) {
@@ -90,8 +80,18 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
     refusal.clear();
     if (auto backend = prepareKdeBackend(refusal)) return backend;
   }
-  if (refusal.empty()) return undrivenSession(wayland, wlrootsWhyNot, false, whyNot, notice);
-  return undrivenSession(wayland, refusal, true, whyNot, notice);
+  const std::optional<std::string> compositor = waylandCompositorName(wayland);
+  if (!compositor) {
+    // Nothing listens there: a name left behind, not a Wayland session.
+    if (xDisplaySet()) return prepareX11Backend(whyNot);
+    whyNot = wlrootsWhyNot;
+    return nullptr;
+  }
+  return undrivenSession(
+      wayland,
+      "cannot drive " + *compositor +
+          (refusal.empty() ? " (" + wlrootsWhyNot + "); it drives " + kDrivenDesktops : ": " + refusal),
+      notice);
 }
 
 }  // namespace mv
