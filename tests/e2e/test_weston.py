@@ -36,7 +36,7 @@ class WestonTest(E2ETest):
         self.addCleanup(server.close)
         return server
 
-    def window(self, server, *args):
+    def window_on(self, server, *args):
         w = Window(server, *args)
         self.addCleanup(w.close)
         return w
@@ -67,13 +67,13 @@ class WestonTest(E2ETest):
         self.assertSaysWhy(warning, XWAYLAND_ONLY)
         self.assertEqual(probe.result()[0], "reached")
         # The window, an X11 one, shows the same line in its status from the start.
-        w = self.window(weston)
+        w = self.window_on(weston)
         self.assertTrue(wait_for(lambda: w.status() == warning), w.status())
         self.assertEqual(self.stderr_lines(w), ["macrovane: " + warning])
 
     def test_without_display_the_window_opens_to_edit_and_run_says_why_not(self):
         weston = self.weston(with_x=False)
-        w = self.window(weston, self.script("edit.txt", b":start\r\nvar(a=1)\r\n:end\r\n"))
+        w = self.window_on(weston, self.script("edit.txt", b":start\r\nvar(a=1)\r\n:end\r\n"))
         self.assertTrue(wait_for(lambda: (w.status() or "").startswith(UNDRIVEN)), w.status())
         notice = w.status()
         self.assertSaysWhy(notice, UNDRIVEN)
