@@ -33,8 +33,10 @@ mv::CommandLine parsedCommandLine;
 std::vector<std::string> startupScript;  // the lines of FILE
 int startupExitCode = -1;
 int endingSignal = 0;  // the process ends as this signal would, once wx is down
-// The backend main prepared before the toolkit started.
+// The backend main prepared before the toolkit started, and the line it
+// left for the user when it reaches less than the session shows.
 std::unique_ptr<mv::DesktopBackend> desktopBackend;
+std::string desktopNotice;
 
 // The script of FILE ("-": standard input) as Open reads it; read once, before
 // the toolkit starts, so a bad file is reported without a window.
@@ -61,6 +63,15 @@ bool QuorixFrmApp::OnInit() {
     startupExitCode = mv::kExitCannotStart;
     return false;
   }
+  // Run would refuse: a --run says so and never opens the window.
+  if (const mv::Refusal undriven = desktop->cannotDrive(); undriven && commandLine_.run) {
+    std::fprintf(stderr, "macrovane: cannot run %s: %s\n",
+                 commandLine_.file == "-" ? "standard input" : commandLine_.file.c_str(),
+                 undriven->reason.c_str());
+    startupExitCode = mv::kExitCannotStart;
+    return false;
+  }
+  if (!desktopNotice.empty()) std::fprintf(stderr, "macrovane: %s\n", desktopNotice.c_str());
 
   static std::string programPath = argv[0].utf8_string();
   frame_ = new QuorixFrm(nullptr, programPath.data());
@@ -76,6 +87,7 @@ bool QuorixFrmApp::OnInit() {
   };
   if (!desktopBackend->dropOwnInput(isOwn)) ownInput_.setIsOwn(isOwn);
   if (!commandLine_.file.empty()) core_->files.showLines(startupScript);
+  if (!desktopNotice.empty()) core_->controls.setStatus(desktopNotice);
   // A run prints what it reached before the process ends.
   desktopBackend->exitOnLoss(mv::kExitLostDisplay, [this] {
     if (runStarted_) printFinalState();
@@ -286,7 +298,7 @@ int main(int argc, char** argv) {
   }
   // Checked before the toolkit starts, so the user reads our words, not GTK's.
   std::string whyNot;
-  desktopBackend = mv::prepareDesktop(parsedCommandLine.desktop, whyNot);
+  desktopBackend = mv::prepareDesktop(parsedCommandLine.desktop, whyNot, desktopNotice);
   if (!desktopBackend) {
     std::fprintf(stderr, "macrovane: %s\n", whyNot.c_str());
     return mv::kExitCannotStart;

@@ -34,10 +34,14 @@ const char kUsage[] =
     "  --version        show the version\n"
     "\n"
     "Exit codes: 0 the run finished (or the window was closed), 1 the run stopped\n"
-    "or showed an error, 2 could not start (bad arguments, unreadable script, no X\n"
-    "display), 3 lost the X display, 128+N ended by signal N (a --run prints its\n"
-    "final status first).\n"
-    "The window needs an X display; ./run in the source tree starts a private one.\n";
+    "or showed an error, 2 could not start (bad arguments, unreadable script, no\n"
+    "display, a --run on a desktop Macrovane cannot drive), 3 lost the display\n"
+    "(the Wayland compositor or X server went away), 128+N ended by signal N (a\n"
+    "--run prints its final status first).\n"
+    "The window needs a Wayland or an X display; ./run in the source tree starts a\n"
+    "private X display. On a Wayland desktop Macrovane cannot drive, it says so\n"
+    "and reaches only X11 windows through XWayland, or with no DISPLAY only edits\n"
+    "scripts.\n";
 
 namespace {
 

@@ -22,7 +22,7 @@ struct CommandLine {
 };
 
 // Exit codes: the run finished, stopped (or showed an error), never started,
-// or the X server went away. A signal N ends the process as N does (128+N).
+// or the display (X server or Wayland compositor) went away. A signal N ends the process as N does (128+N).
 constexpr int kExitFinished = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitCannotStart = 2;

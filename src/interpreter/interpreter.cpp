@@ -50,6 +50,7 @@ void Interpreter::resumeAfterPlayback() {
 }
 
 void Interpreter::run() {
+  if (refusedByDesktop()) return;
   ++runControl_;
   endPlayback();
   ListControl& variables = controls_.variableList();
@@ -66,9 +67,18 @@ void Interpreter::run() {
 }
 
 void Interpreter::runFrom() {
+  if (refusedByDesktop()) return;
   ++runControl_;
   endPlayback();
   if (controls_.scriptList().count() > 0) state_.run.running = true;
+}
+
+// On a desktop nothing reaches, a run would end "Finished" having sent
+// every key to nowhere: it does not start, and the status says why.
+bool Interpreter::refusedByDesktop() {
+  const Refusal refused = desktop_.cannotDrive();
+  if (refused) controls_.setStatus("Cannot run: " + refused->reason);
+  return refused.has_value();
 }
 
 void Interpreter::stop() {

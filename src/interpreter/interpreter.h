@@ -64,6 +64,8 @@ class Interpreter {
   CSendKeys& sendKeys() { return sk_; }
 
  private:
+  // True, with the reason on the status line, where the desktop cannot be driven.
+  bool refusedByDesktop();
   void runSteps();
   // Runs the selected line (markers skipped); `index` is the line it ran.
   StepOutcome executeSelectedStep(int& index);

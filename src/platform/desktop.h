@@ -4,7 +4,8 @@
 // input events. Backends: x11/ (an X server), wlroots/ (sway and the other
 // wlroots compositors), gnome/ (mutter, GNOME Shell), and sim/ (an in-memory
 // desktop for deterministic tests); each types through the one Keyboard and
-// moves the one Pointer (keyboard.h, pointer.h).
+// moves the one Pointer (keyboard.h, pointer.h). undriven_desktop.h stands
+// in for a compositor none of them drives.
 #pragma once
 
 #include <cstdint>
@@ -161,6 +162,10 @@ class Desktop {
   Desktop& operator=(const Desktop&) = delete;
 
   virtual Capabilities capabilities() = 0;
+  // Why no key, click or read of this desktop reaches anything (a session
+  // whose compositor Macrovane cannot drive), for Run to say rather than
+  // "finish" having done nothing; empty where the desktop is driven.
+  virtual Refusal cannotDrive() { return std::nullopt; }
 
   // --- Keyboard ---------------------------------------------------------
   // Press or release a virtual key (flags: KEYEVENTF_KEYUP); `scan` is the

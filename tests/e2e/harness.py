@@ -7,6 +7,7 @@ import ctypes
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -135,6 +136,54 @@ class SwayServer:
             os.remove(self.runtime + ".conf")
         except OSError:
             pass
+
+
+class WestonServer:
+    """Headless weston, a Wayland compositor Macrovane cannot drive, with a
+    runtime folder of its own (0700) that holds its socket, as in a session.
+    Given an X server, its clients also get that server's DISPLAY, as
+    XWayland's would be."""
+
+    def __init__(self, x_server=None):
+        self.runtime = tempfile.mkdtemp(prefix="mv-weston-")
+        self.socket = "wayland-mv"
+        self.x_server = x_server
+        self.x11 = x_server is not None
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        # --idle-time=0: no screen lock to wait on, however long a test takes.
+        self.proc = spawn(["weston", "--backend=headless-backend.so", "--socket=" + self.socket, "--idle-time=0",
+                           "--no-config"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(self._listening, timeout=10):
+            self.close()
+            raise RuntimeError("headless weston did not start")
+
+    def _listening(self):
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(os.path.join(self.runtime, self.socket))
+                return True
+            except OSError:
+                return False
+
+    def env(self, **extra):
+        e = self.x_server.env() if self.x_server else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        e.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket, GTK_MODULES="gail:atk-bridge")
+        e.update(extra)
+        return e
+
+    def xdotool(self, *args):
+        return self.x_server.xdotool(*args)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def run_batch(server, *args, timeout=120):

@@ -1,5 +1,5 @@
 """The command line as a shell user meets it: --version and --help, the one
-line without an X display, scripts from a pipe, --var values reaching a
+line without a display, scripts from a pipe, --var values reaching a
 script, refused names, bad arguments, and exit codes after a signal."""
 
 import os
@@ -52,14 +52,15 @@ class CommandLineTest(E2ETest):
         code, out, err = run(["--help"], env)
         self.assertEqual((code, err), (0, b""))
         for word in (b"--run FILE", b"--batch", b"--var NAME=VALUE", b"--version", b"standard input",
-                     b"0 the run finished", b"1 the run stopped", b"2 could not start", b"3 lost the X display",
+                     b"0 the run finished", b"1 the run stopped", b"2 could not start", b"3 lost the display",
                      b"128+N"):
             self.assertIn(word, out)
 
     def test_without_a_display_every_window_mode_says_so_in_one_line(self):
         script = self.script("s.txt", b"var(i=1)\n")
         modes = ([], [script], ["--run", script], ["--run", script, "--batch"], ["--run", "-", "--var", "a=1"])
-        for display, missing in ((None, b"DISPLAY is not set"), (free_display(), b"cannot open DISPLAY=")):
+        for display, said in ((None, b"macrovane: no display: neither WAYLAND_DISPLAY nor DISPLAY is set"),
+                              (free_display(), b"macrovane: no X display: cannot open DISPLAY=")):
             for args in modes:
                 with self.subTest(display=display, args=args):
                     code, out, err = run(args, self.no_display_env(display), stdin=b"var(i=1)\n", timeout=60)
@@ -67,8 +68,7 @@ class CommandLineTest(E2ETest):
                     self.assertEqual(out, b"")
                     # One line of our own, nothing from the toolkit.
                     self.assertEqual(len(err.splitlines()), 1, err)
-                    self.assertTrue(err.startswith(b"macrovane: no X display: "), err)
-                    self.assertIn(missing, err)
+                    self.assertTrue(err.startswith(said), err)
                     self.assertIn(b"./run", err)
 
     def test_script_from_a_pipe_runs_as_the_same_file_would(self):

@@ -15,7 +15,11 @@ namespace mv {
 const std::vector<std::string>& desktopNames();
 
 // `forced` empty: the session's own desktop. Null and a one-line reason
-// when the backend cannot start (or `forced` names none).
-std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::string& whyNot);
+// when the backend cannot start (or `forced` names none). `notice`: one
+// line for the user at start when the desktop chosen reaches less than the
+// session shows: only X11 windows, through XWayland, or nothing at all (a
+// compositor no backend drives; its Desktop's cannotDrive() says why).
+std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::string& whyNot,
+                                               std::string& notice);
 
 }  // namespace mv
