@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
              "kwin", *desktop, kwin.runtimeDir() + "/" + kwin.waylandDisplay(), runs, script,
              [&] { kwin.place("target", 0, 0, 600, 600); },
              [&] {
-               return kwin.spawn({macrovane, "--desktop", "kde", "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"});
+               return kwin.spawn({macrovane, "--desktop", "kde", "--run", script, "--batch"},
+                                 {"NO_AT_BRIDGE=1"});
              }) &&
          ok;
   }

@@ -277,6 +277,17 @@ int main(int argc, char** argv) {
     if (reached == 0) std::fprintf(stderr, "macrovane: no running Macrovane window in this session\n");
     return reached > 0 ? mv::kExitFinished : reached == 0 ? mv::kExitStopped : mv::kExitCannotStart;
   }
+  if (parsedCommandLine.authoriseKwin) {
+    std::string written, whyNot;
+    if (!mv::writeKdeAuthorisation(written, whyNot)) {
+      std::fprintf(stderr, "macrovane: %s\n", whyNot.c_str());
+      return mv::kExitCannotStart;
+    }
+    std::printf(
+        "Wrote %s: KWin lets this binary drive the desktop once it has read it, within a few seconds\n",
+        written.c_str());
+    return mv::kExitFinished;
+  }
   if (!parsedCommandLine.file.empty()) {
     std::string error;
     if (!readStartupScript(parsedCommandLine.file, startupScript, error)) {

@@ -12,7 +12,7 @@ std::string versionLine() { return std::string("macrovane ") + kProgramVersion; 
 const char kUsage[] =
     "Usage: macrovane [--desktop NAME] [FILE]\n"
     "       macrovane [--desktop NAME] --run FILE [--batch] [--var NAME=VALUE]...\n"
-    "       macrovane --stop | --capture | --help | --version\n"
+    "       macrovane --stop | --capture | --authorise-kwin | --help | --version\n"
     "\n"
     "  FILE             open this script, as File > Open would; - reads it from\n"
     "                   standard input\n"
@@ -23,13 +23,15 @@ const char kUsage[] =
     "                   them; questions take their default answer (No / Cancel)\n"
     "  --var NAME=VALUE set a variable when Run starts, as var(NAME=VALUE) would;\n"
     "                   repeatable, in the order given (only with --run)\n"
-    "  --desktop NAME   drive this desktop: x11, wlroots (sway and others) or\n"
-    "                   gnome (mutter);\n"
-    "                   without it, the session's own\n"
+    "  --desktop NAME   drive this desktop: x11, wlroots (sway and others),\n"
+    "                   gnome (mutter) or kde (KWin); without it, the session's own\n"
     "  --stop           stop the run or playback of every running Macrovane of\n"
     "                   this session, as the Pause key does\n"
     "  --capture        capture the pointer into the selected step of every\n"
     "                   running Macrovane, as the Insert key does\n"
+    "  --authorise-kwin let KDE Plasma's KWin trust this binary to drive the\n"
+    "                   desktop: writes a desktop entry naming it into\n"
+    "                   ~/.local/share/applications (an installed Macrovane has one)\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
@@ -73,6 +75,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.version = true;
     } else if (a == "--stop") {
       cl.stop = true;
+    } else if (a == "--authorise-kwin") {
+      cl.authoriseKwin = true;
     } else if (a == "--capture") {
       cl.capture = true;
     } else if (a == "--batch") {
@@ -103,8 +107,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (cl.error.empty() && cl.run && cl.file.empty()) fail("--run needs a script file");
-  if (cl.error.empty() && (cl.stop || cl.capture) && args.size() != 1)
-    fail("--stop and --capture stand alone");
+  if (cl.error.empty() && (cl.stop || cl.capture || cl.authoriseKwin) && args.size() != 1)
+    fail("--stop, --capture and --authorise-kwin stand alone");
   if (cl.error.empty() && !cl.vars.empty() && !cl.run) fail("--var works only with --run");
   return cl;
 }

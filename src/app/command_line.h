@@ -1,5 +1,6 @@
 // The command line: macrovane [--desktop NAME] [FILE] | --run FILE [--batch]
-// [--var NAME=VALUE]... | --stop | --capture | --help | --version. FILE "-" is standard input.
+// [--var NAME=VALUE]... | --stop | --capture | --authorise-kwin | --help |
+// --version. FILE "-" is standard input.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct CommandLine {
   std::string desktop;            // --desktop: a backend's name, empty for the session's own
   bool stop = false;              // --stop: what Pause does, in the running windows
   bool capture = false;           // --capture: what Insert does, in the running windows
+  bool authoriseKwin = false;     // --authorise-kwin: write the desktop entry KWin trusts this binary by
   bool help = false;
   bool version = false;
   std::string error;            // set when the arguments make no sense

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "support/text_files.h"
 #include "gnome_server.h"
+#include "support/text_files.h"
 #include "sway_server.h"
 
 namespace mv::testing {

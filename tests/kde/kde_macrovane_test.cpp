@@ -92,7 +92,7 @@ TEST(KdeMacrovaneTest, AnUntrustedBinaryIsToldWhatToDoAndOneCommandLetsItIn) {
     code = waitForExit(run, 30000);
   }
   EXPECT_EQ(code, 0) << readFile(errors);
-  EXPECT_EQ(readFile(printed), "Finished\na=1\n");
+  EXPECT_EQ(readFile(printed), "Finished\nclipboard=contains clipboard data\na=1\n");
 }
 
 // KWin gives every new window the focus: ours stays above the application

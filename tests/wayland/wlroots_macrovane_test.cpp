@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/text_files.h"
 #include "platform/wlroots/wlroots_desktop.h"
+#include "support/text_files.h"
 #include "sway_server.h"
 
 namespace mv::testing {

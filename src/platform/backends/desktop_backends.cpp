@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/gnome/gnome_backend.h"
+#include "platform/kde/kde_authorisation.h"
 #include "platform/kde/kde_backend.h"
 #include "platform/undriven_desktop.h"
 #include "platform/wayland/compositor_name.h"
@@ -92,6 +93,10 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
       "cannot drive " + *compositor +
           (refusal.empty() ? " (" + wlrootsWhyNot + "); it drives " + kDrivenDesktops : ": " + refusal),
       notice);
+}
+
+bool writeKdeAuthorisation(std::string& written, std::string& whyNot) {
+  return writeKWinEntry(written, whyNot);
 }
 
 }  // namespace mv

@@ -22,4 +22,8 @@ const std::vector<std::string>& desktopNames();
 std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::string& whyNot,
                                                std::string& notice);
 
+// Writes the user's desktop entry that lets KDE's KWin trust this binary;
+// `written` names it. False with a one-line reason.
+bool writeKdeAuthorisation(std::string& written, std::string& whyNot);
+
 }  // namespace mv
