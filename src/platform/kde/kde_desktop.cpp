@@ -75,8 +75,10 @@ class KdeDesktop : public wayland::WaylandDesktop {
   }
 
  private:
+  // A round trip sends the keys a batch holds first.
   void roundtrip() {
     Lock lock(mutex_);
+    keys_.sendPending();
     c_.roundtrip(lock, "an input round trip");
   }
   void watchEvents();

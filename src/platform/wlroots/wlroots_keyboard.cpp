@@ -14,68 +14,27 @@ namespace mv::wlroots {
 
 namespace {
 
-// The compositor hands each batch of our keys to the focused client in one
-// write. Sent one by one, every key would be a write of its own, and a
-// client busy for a moment (a long line of text to lay out) would find its
-// socket full within a few hundred keys, when the compositor drops it.
-// A batch stays well inside libwayland's 4 KiB queue, which ends the
-// connection when it overflows; a key request and the modifiers after it
-// take at most 48 bytes.
-constexpr auto kKeyBatch = std::chrono::milliseconds(10);
-constexpr std::size_t kMaxBatchBytes = 2048;
+// A key request and the modifiers after it take at most 48 bytes.
 constexpr std::size_t kKeyBytes = 48;
 
 }  // namespace
 
 VirtualKeyboard::VirtualKeyboard(Connection& c, std::mutex& mutex, std::shared_ptr<XkbLayout> layout)
-    : c_(c), mutex_(mutex), layout_(std::move(layout)), state_(xkb_state_new(layout_->xkb())) {
+    : c_(c),
+      mutex_(mutex),
+      layout_(std::move(layout)),
+      state_(xkb_state_new(layout_->xkb())),
+      batches_(c, mutex) {
   std::lock_guard lock(mutex_);
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c_.keyboardManager, c_.seat);
   uploadKeymap();
-  flusher_ = std::thread([this] { flushLater(); });
 }
 
 VirtualKeyboard::~VirtualKeyboard() {
-  {
-    std::lock_guard lock(mutex_);
-    stopFlusher_ = true;
-  }
-  flushWanted_.notify_one();
-  flusher_.join();
   std::lock_guard lock(mutex_);
   zwp_virtual_keyboard_v1_destroy(keyboard_);
-  flush();
+  batches_.flush();
   xkb_state_unref(state_);
-}
-
-// Sends what is queued, waiting while the socket is full: libwayland gives
-// up on the connection when its own buffer overflows, which fast typing
-// into a busy compositor would do. The wait lets the lock go meanwhile.
-void VirtualKeyboard::flush() {
-  lastFlush_ = std::chrono::steady_clock::now();
-  flushPending_ = false;
-  unflushed_ = 0;
-  Lock lent(mutex_, std::adopt_lock);
-  c_.flush(lent, "a key flush");
-  lent.release();
-}
-
-void VirtualKeyboard::done() {
-  std::lock_guard lock(mutex_);
-  if (unflushed_ >= kMaxBatchBytes || std::chrono::steady_clock::now() - lastFlush_ >= kKeyBatch)
-    return flush();
-  flushPending_ = true;
-  flushWanted_.notify_one();
-}
-
-// A key is never held back longer than one batch.
-void VirtualKeyboard::flushLater() {
-  std::unique_lock lock(mutex_);
-  while (!stopFlusher_) {
-    flushWanted_.wait(lock, [this] { return flushPending_ || stopFlusher_; });
-    flushWanted_.wait_until(lock, lastFlush_ + kKeyBatch, [this] { return stopFlusher_; });
-    if (flushPending_) flush();
-  }
 }
 
 // The compositor starts the keymap with a fresh state: the modifiers we
@@ -110,7 +69,7 @@ void VirtualKeyboard::sendKey(unsigned keycode, bool press) {
   xkb_state_update_key(state_, keycode, press ? XKB_KEY_DOWN : XKB_KEY_UP);
   sendModifiers();
   if (bindings_.count(keycode)) lastUse_[keycode] = steadyMs();
-  unflushed_ += kKeyBytes;
+  batches_.queued(kKeyBytes);
 }
 
 bool VirtualKeyboard::numLockOn() {

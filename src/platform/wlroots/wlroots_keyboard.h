@@ -1,18 +1,17 @@
 // How keys reach a wlroots compositor: one zwp_virtual_keyboard_v1 for the
 // desktop's life, carrying the seat's keymap extended with spare keycodes
-// bound to the keysyms the layout lacks; keys leave in short batches.
+// bound to the keysyms the layout lacks; keys leave in short batches
+// (wayland/key_batches.h).
 #pragma once
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/keyboard.h"
+#include "platform/wayland/key_batches.h"
 #include "platform/wlroots/wlroots_connection.h"
 #include "platform/xkb_layout.h"
 
@@ -31,12 +30,7 @@ class VirtualKeyboard : public KeyOutput {
 
   // Sends what a batch holds now: before any wait for the compositor.
   // Under the connection's mutex.
-  void sendPending() {
-    if (flushPending_) flush();
-  }
-  // Sends what is queued, waiting (with the mutex let go) while the socket
-  // is full. Under the connection's mutex.
-  void flush();
+  void sendPending() { batches_.sendPending(); }
 
   std::shared_ptr<const KeyLayout> layout() override { return layout_; }
   void sendKey(unsigned keycode, bool press) override;
@@ -45,12 +39,11 @@ class VirtualKeyboard : public KeyOutput {
   void lockNumLock(bool on) override;
   unsigned spareKeycode(Keysym sym, const std::bitset<256>& held) override;
   bool canTypeKeysym(Keysym) override { return !layout_->spareKeycodes().empty(); }
-  void done() override;
+  void done() override { batches_.done(); }
 
  private:
   void uploadKeymap();
   void sendModifiers(bool force = false);
-  void flushLater();
 
   Connection& c_;
   std::mutex& mutex_;
@@ -63,14 +56,7 @@ class VirtualKeyboard : public KeyOutput {
   std::map<unsigned, std::uint32_t> lastUse_;
   std::array<std::uint32_t, 4> sentMods_{};
   bool modsSent_ = false;
-  // Keys typed in a burst leave in batches (done); the flusher thread
-  // sends what a burst left queued. All under mutex_.
-  std::condition_variable flushWanted_;
-  bool flushPending_ = false;
-  std::size_t unflushed_ = 0;  // bytes of key requests queued since the last flush
-  bool stopFlusher_ = false;
-  std::chrono::steady_clock::time_point lastFlush_;
-  std::thread flusher_;
+  wayland::KeyBatches batches_;
 };
 
 }  // namespace mv::wlroots
