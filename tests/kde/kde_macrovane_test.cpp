@@ -130,5 +130,24 @@ TEST(KdeMacrovaneTest, TheWindowStaysAboveAndARunTypesWhereTheUserWas) {
   endChild(gtk);
 }
 
+// With KWin's own default, a new window of ours is not given the focus:
+// the run starts at once, where the user was.
+TEST(KdeMacrovaneTest, ARunStartsAtOnceWhereKWinKeepsTheFocus) {
+  KdeServer kwin("us", {MACROVANE}, "1280x720", /*focusStealingPrevention=*/1);
+  ASSERT_TRUE(kwin.ok());
+  const std::string base = kwin.runtimeDir();
+  const std::string typed = base + "/typed.txt", errors = base + "/errors.txt", script = base + "/run.txt",
+                    ready = base + "/probe-ready";
+  std::ofstream(script) << ":start\r\nsendkeys(abc{ENTER})\r\n:end\r\n";
+  const pid_t gtk = kwin.spawn({GTK_ENTRY_PROBE},
+                               {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "PROBE_READY_FILE=" + ready}, typed);
+  ASSERT_TRUE(waitForFile(ready, 10000));
+  const pid_t run = kwin.spawn({MACROVANE, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"}, "", errors);
+  EXPECT_EQ(waitForExit(run, 30000), 0) << readFile(errors);
+  EXPECT_EQ(waitForExit(gtk, 10000), 0);
+  EXPECT_EQ(readFile(typed), "abc\n");
+  endChild(gtk);
+}
+
 }  // namespace
 }  // namespace mv::testing

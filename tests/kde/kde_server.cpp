@@ -71,7 +71,7 @@ bool busNameOwned(const std::string& address, const char* name) {
 }  // namespace
 
 KdeServer::KdeServer(const std::string& layout, const std::vector<std::string>& trusted,
-                     const std::string& size) {
+                     const std::string& size, int focusStealingPrevention) {
   char dirTemplate[] = "/tmp/mv-kde-XXXXXX";
   if (!mkdtemp(dirTemplate)) return;
   runtimeDir_ = dirTemplate;
@@ -83,12 +83,10 @@ KdeServer::KdeServer(const std::string& layout, const std::vector<std::string>& 
   for (const char* folder : {"/config", "/data/applications", "/cache", "/bin"})
     std::filesystem::create_directories(runtimeDir_ + folder, error);
   std::ofstream(runtimeDir_ + "/config/kxkbrc") << "[Layout]\nLayoutList=" << layout << "\nUse=true\n";
-  // New windows centred, so that a test knows where its window is without
-  // asking; no animations, so that the screen shows a window as it is.
-  // New windows take the focus and come on top, as they do on a desktop
-  // where the user starts them.
+  // New windows centred, and no animations, so that the screen shows a
+  // window as it is.
   std::ofstream(runtimeDir_ + "/config/kwinrc")
-      << "[Windows]\nPlacement=Centered\nFocusStealingPreventionLevel=0\n";
+      << "[Windows]\nPlacement=Centered\nFocusStealingPreventionLevel=" << focusStealingPrevention << "\n";
   std::ofstream(runtimeDir_ + "/config/kdeglobals") << "[KDE]\nAnimationDurationFactor=0\n";
   int n = 0;
   for (const std::string& program : trusted) {

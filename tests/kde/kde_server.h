@@ -14,8 +14,10 @@ namespace mv::testing {
 
 class KdeServer {
  public:
+  // `focusStealingPrevention`: KWin's level (0 none: every new window takes
+  // the focus, as when the user starts it; 1 low, KWin's own default).
   explicit KdeServer(const std::string& layout = "us", const std::vector<std::string>& trusted = {},
-                     const std::string& size = "1280x720");
+                     const std::string& size = "1280x720", int focusStealingPrevention = 0);
   ~KdeServer();
   KdeServer(const KdeServer&) = delete;
   KdeServer& operator=(const KdeServer&) = delete;

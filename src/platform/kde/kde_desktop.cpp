@@ -18,6 +18,7 @@
 #include "platform/kde/kde_pointer.h"
 #include "platform/kde/kde_screen.h"
 #include "platform/kde/kde_windows.h"
+#include "platform/kde/kwin_settings.h"
 #include "platform/wayland/layer_cursor.h"
 #include "platform/wayland/seat_keymap.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -71,7 +72,10 @@ class KdeDesktop : public wayland::WaylandDesktop {
   WindowId activeWindow() override;
 
   Capabilities capabilities() override {
-    return {.record = false, .stopKey = false, .windows = windows_.available(), .showsWithoutFocus = false};
+    return {.record = false,
+            .stopKey = false,
+            .windows = windows_.available(),
+            .showsWithoutFocus = focusStealingPreventionLevel() > 0};
   }
 
  private:
