@@ -75,7 +75,7 @@ class KdeDesktop : public wayland::WaylandDesktop {
     return {.record = false,
             .stopKey = false,
             .windows = windows_.available(),
-            .showsWithoutFocus = focusStealingPreventionLevel() > 0};
+            .showsWithoutFocus = showsWithoutFocus_};
   }
 
  private:
@@ -96,6 +96,8 @@ class KdeDesktop : public wayland::WaylandDesktop {
   wayland::CursorReader cursorReader_;
   FakeKeyboard keys_;
   FakePointer pointerOut_;
+  // KWin's setting at start.
+  const bool showsWithoutFocus_ = focusStealingPreventionLevel() > 0;
   bool stopping_ = false;  // under mutex_
   std::thread watcher_;
 };
