@@ -25,6 +25,7 @@ struct Typed {
   const char* warnings;  // on standard error
 };
 
+// Into zenity's entry, a GTK application a user has.
 TEST(KdeMacrovaneTest, ARunTypesIntoAGtkApplicationOnTheActiveLayout) {
   // y and z change places on de; [ and € are AltGr levels there, and €
   // has no key on us, nor ü and ß.
@@ -42,21 +43,25 @@ TEST(KdeMacrovaneTest, ARunTypesIntoAGtkApplicationOnTheActiveLayout) {
     ASSERT_TRUE(kwin.ok()) << c.layout;
     const std::string base = kwin.runtimeDir();
     const std::string typed = base + "/typed.txt", printed = base + "/printed.txt",
-                      errors = base + "/errors.txt", script = base + "/run.txt",
-                      ready = base + "/probe-ready";
-    std::ofstream(script) << ":start\r\nsendkeys({APPACTIVATE gtk entry probe}Gr\xC3\xBC\xC3\x9F"
+                      errors = base + "/errors.txt", script = base + "/run.txt";
+    std::ofstream(script) << ":start\r\nsendkeys({APPACTIVATE an entry}Gr\xC3\xBC\xC3\x9F"
                              "e [y] z\xE2\x82\xAC{ENTER})\r\n:end\r\n";
-    const pid_t gtk = kwin.spawn(
-        {GTK_ENTRY_PROBE}, {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "PROBE_READY_FILE=" + ready}, typed);
-    ASSERT_TRUE(waitForFile(ready, 10000));
+    const pid_t zenity = kwin.spawn({"zenity", "--entry", "--title", "an entry", "--text", "Type here"},
+                                    {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"}, typed);
+    bool shown = false;
+    for (int i = 0; i < 500 && !shown; ++i) {
+      shown = kwin.evaluate("window(\"an entry\") !== null && window(\"an entry\").active") == "true";
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(shown) << c.layout;
     const pid_t run =
         kwin.spawn({MACROVANE, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"}, printed, errors);
     EXPECT_EQ(waitForExit(run, 30000), 0) << readFile(errors);
     EXPECT_EQ(readFile(printed).rfind("Finished\n", 0), 0u) << readFile(printed);
-    EXPECT_EQ(waitForExit(gtk, 10000), 0);
+    EXPECT_EQ(waitForExit(zenity, 10000), 0);
     EXPECT_EQ(readFile(typed), c.text) << c.layout;
     EXPECT_EQ(readFile(errors), c.warnings) << c.layout;
-    endChild(gtk);
+    endChild(zenity);
   }
 }
 
