@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -204,7 +205,13 @@ TEST_P(DesktopContract, EverythingHeldIsReleased) {
   desktop().syncInput();
   EXPECT_FALSE(desktop().isKeyDown(VK_SHIFT));
   EXPECT_FALSE(desktop().isKeyDown('A'));
-  EXPECT_FALSE(world_->anyButtonDown());
+  // mutter answers the sync before its event queue reaches the client.
+  bool released = false;
+  for (int i = 0; i < 200 && !released; ++i) {
+    released = !world_->anyButtonDown();
+    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(released);
 }
 
 TEST_P(DesktopContract, RecordedEventsPlayBackThroughInjectEvent) {

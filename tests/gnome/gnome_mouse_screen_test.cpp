@@ -24,9 +24,12 @@ struct Box {
   Point centre() const { return {(left + right) / 2, (top + bottom) / 2}; }
 };
 
-// Where the screen shows `colour`, once it does.
+// Where the screen shows `colour`, once three pictures in a row agree: mutter
+// may move a new window once after placing it, later on a busy machine.
 Box findColour(Desktop& d, COLORREF colour) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
+  Box last;
+  int same = 0;
+  for (int attempt = 0; attempt < 400; ++attempt) {
     const ScreenSnapshot shot = d.snapshot(0, 0, d.screenWidth(), d.screenHeight());
     Box box{shot.width(), shot.height(), -1, -1};
     for (int y = 0; y < shot.height(); ++y)
@@ -34,10 +37,16 @@ Box findColour(Desktop& d, COLORREF colour) {
         if (shot.at(x, y) == colour)
           box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
                  std::max(box.bottom, y)};
-    if (box.right >= 0) return box;
+    const bool found = box.right >= 0;
+    same = found && box.left == last.left && box.top == last.top && box.right == last.right &&
+                   box.bottom == last.bottom
+               ? same + 1
+               : 0;
+    last = box;
+    if (found && same >= 2) return box;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return {};
+  return last.right >= 0 ? last : Box{};
 }
 
 TEST_F(GnomeMouseScreenTest, PixelsAndSnapshotsShowTheScreen) {
