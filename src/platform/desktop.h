@@ -2,8 +2,8 @@
 // desktop (keys, mouse, screen pixels, windows, time, recording and playback
 // injection), in the program's own terms: virtual keys, evdev codes, plain
 // input events. Backends: x11/ (an X server), wlroots/ (sway and the other
-// wlroots compositors), gnome/ (mutter, GNOME Shell), and sim/ (an in-memory
-// desktop for deterministic tests); each types through the one Keyboard and
+// wlroots compositors), gnome/ (mutter, GNOME Shell), kde/ (KWin), and sim/
+// (an in-memory desktop for deterministic tests); each types through the one Keyboard and
 // moves the one Pointer (keyboard.h, pointer.h). undriven_desktop.h stands
 // in for a compositor none of them drives.
 #pragma once
