@@ -129,6 +129,24 @@ TEST_F(DeviceReaderTest, RecordsArriveDecodedInWhateverPiecesTheBytesCome) {
   EXPECT_EQ(events[5].time, 1500u);
 }
 
+// Records of several devices read in one round (all there before the
+// reader starts) hand over in the order of their times.
+TEST_F(DeviceReaderTest, DevicesReadTogetherHandOverInTimeOrder) {
+  Channel early = makePipe();
+  Channel late = makePipe();
+  ASSERT_TRUE(writeAll(early.writeEnd.get(),
+                       bytesOf(frame(10, {key(KEY_A, 1)})) + bytesOf(frame(30, {key(KEY_A, 0)}))));
+  ASSERT_TRUE(writeAll(late.writeEnd.get(),
+                       bytesOf(frame(20, {key(KEY_B, 1)})) + bytesOf(frame(40, {key(KEY_B, 0)}))));
+  DeviceReader reader(options(), sink());
+  reader.add(sourceOf(std::move(early.readEnd), "early"));
+  reader.add(sourceOf(std::move(late.readEnd), "late"));
+  ASSERT_TRUE(reader.start());
+  const std::vector<InputEvent> events = received.events(4);
+  ASSERT_EQ(events.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(events[i].time, 10u * (i + 1)) << i;
+}
+
 // A source that ends in the middle of a frame, in the middle of a record:
 // the frame never counts, what it held is released, the others read on.
 TEST_F(DeviceReaderTest, ASourceEndingMidFrameReleasesWhatItHeld) {

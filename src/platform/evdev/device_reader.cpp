@@ -96,12 +96,28 @@ void DeviceReader::stop() {
 
 std::uint32_t DeviceReader::now() const { return options_.clock ? options_.clock() : steadyMs(); }
 
-// Until motion left unread is due, else until woken.
+// Until motion left unread is due, else until woken. At most one interval,
+// should a device's clock run ahead of ours.
 int DeviceReader::pollTimeout() const {
   const std::optional<std::uint32_t> due = seat_.nextDue();
   if (!due) return -1;
-  const auto wait = static_cast<std::int32_t>(*due - now());
-  return std::max<std::int32_t>(wait, 0);
+  const auto wait = static_cast<std::int64_t>(static_cast<std::int32_t>(*due - now()));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(wait, 0, std::min<std::int64_t>(options_.decoding.moveIntervalMs, INT_MAX)));
+}
+
+// Devices read in one round hand over in the order of their records' times.
+// Keys relative to the first event: any times, even a hostile source's,
+// order strictly.
+void DeviceReader::deliver(std::vector<InputEvent>& out) {
+  if (out.size() > 1) {
+    const std::uint32_t base = out.front().time;
+    std::stable_sort(out.begin(), out.end(), [base](const InputEvent& a, const InputEvent& b) {
+      return static_cast<std::int32_t>(a.time - base) < static_cast<std::int32_t>(b.time - base);
+    });
+  }
+  for (const InputEvent& event : out) sink_(event);
+  out.clear();
 }
 
 void DeviceReader::run() {
@@ -129,8 +145,7 @@ void DeviceReader::run() {
     }
     if (fds[1].revents) followDirectory(out);
     seat_.tick(now(), out);
-    for (const InputEvent& event : out) sink_(event);
-    out.clear();
+    deliver(out);
   }
 }
 

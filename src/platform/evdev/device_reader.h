@@ -62,6 +62,7 @@ class DeviceReader {
   void run();
   std::uint32_t now() const;
   int pollTimeout() const;
+  void deliver(std::vector<InputEvent>& out);
   void addDevice(InputSource source);
   bool readDevice(Device& device, short revents, std::vector<InputEvent>& out);
   void removeDevice(std::size_t index, std::vector<InputEvent>& out);
