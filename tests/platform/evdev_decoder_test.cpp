@@ -8,21 +8,14 @@
 #include <set>
 #include <sstream>
 
+#include "evdev/reader_support.h"
 #include "platform/evdev/input_decoder.h"
 #include "platform/xkb_layout.h"
 
 namespace mv::evdev {
 namespace {
 
-input_event record(std::uint16_t type, std::uint16_t code, std::int32_t value, std::uint64_t ms = 0) {
-  input_event r{};
-  r.input_event_sec = static_cast<decltype(r.input_event_sec)>(ms / 1000);
-  r.input_event_usec = static_cast<decltype(r.input_event_usec)>(ms % 1000 * 1000);
-  r.type = type;
-  r.code = code;
-  r.value = value;
-  return r;
-}
+using testing::record;
 
 input_event key(std::uint16_t code, std::int32_t value) { return record(EV_KEY, code, value); }
 input_event rel(std::uint16_t code, std::int32_t value) { return record(EV_REL, code, value); }
