@@ -8,7 +8,7 @@ endfunction()
 
 # The layer library that owns a header included as "dir/.../file.h".
 function(mv_layer_of_include include out)
-  if(include MATCHES "^platform/(sim|x11|wayland|wlroots|gnome|kde|backends)/")
+  if(include MATCHES "^platform/(sim|x11|wayland|wlroots|gnome|kde|backends|evdev)/")
     set(${out} platform_${CMAKE_MATCH_1} PARENT_SCOPE)
   elseif(include MATCHES "^([a-z0-9_]+)/")
     set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
