@@ -132,8 +132,8 @@ void BM_PixelReactionGnome(benchmark::State& state) {
   GnomeServer gnome;
   if (!gnome.ok()) return state.SkipWithError("no headless mutter");
   gnome.enter();
-  std::string whyNot;
-  auto desktop = mv::openGnomeDesktop(nullptr, whyNot);
+  std::string whyNot, withoutWindows;
+  auto desktop = mv::openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
   if (!desktop) return state.SkipWithError(whyNot.c_str());
   const mv::COLORREF colour = mv::makeRgb(0x33, 0x66, 0xCC);
   const std::string socket = gnome.runtimeDir() + "/" + gnome.waylandDisplay();
@@ -168,8 +168,8 @@ void BM_LockonWorstCaseGnome1080p(benchmark::State& state) {
   GnomeServer gnome("us", "1920x1080");
   if (!gnome.ok()) return state.SkipWithError("no headless mutter");
   gnome.enter();
-  std::string whyNot;
-  auto desktop = mv::openGnomeDesktop(nullptr, whyNot);
+  std::string whyNot, withoutWindows;
+  auto desktop = mv::openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
   if (!desktop) return state.SkipWithError(whyNot.c_str());
   mv::ProgramState program;
   mv::VectorControls controls;

@@ -159,13 +159,18 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
 }
 
 // A window manager that adds a frame keeps our client size and places the
-// window as it likes: once, the outer size becomes the window's again, centred.
+// window as it likes: once, the outer size becomes the window's again,
+// centred. Where GTK draws the frame itself (GNOME), its shadows lie outside
+// the frame the desktop shows, and wx counts them in: they come on top.
 void QuorixFrm::onFrameKnown(wxSizeEvent& event) {
   event.Skip();
-  if (placedInFrame_ || GetSize() == kOuterSize) return;
+  if (placedInFrame_) return;
+  const mv::FrameMargins margins = mv::clientDecorationMargins(GetHandle());
+  const wxSize outer = kOuterSize + wxSize(margins.left + margins.right, margins.top + margins.bottom);
+  if (GetSize() == outer) return;
   placedInFrame_ = true;
-  CallAfter([this] {
-    SetSize(kOuterSize);
+  CallAfter([this, outer] {
+    SetSize(outer);
     Center();
   });
 }

@@ -80,6 +80,30 @@ CreationFont::~CreationFont() {
   g_object_unref(provider);
 }
 
+// The title bar GTK draws spans the frame's width at its top, and the
+// window's content ends at its bottom: what lies beyond is margin.
+FrameMargins clientDecorationMargins(void* frameWidget) {
+  GtkWidget* window = GTK_WIDGET(frameWidget);
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+  struct Found {
+    GtkWidget* content;
+    GtkWidget* titlebar = nullptr;
+  } found{content};
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer data) {
+        auto* f = static_cast<Found*>(data);
+        if (child != f->content && gtk_widget_get_visible(child)) f->titlebar = child;
+      },
+      &found);
+  if (!found.titlebar || !content || !gtk_widget_get_realized(window)) return {};
+  GtkAllocation bar, inside;
+  gtk_widget_get_allocation(found.titlebar, &bar);
+  gtk_widget_get_allocation(content, &inside);
+  const int width = gtk_widget_get_allocated_width(window), height = gtk_widget_get_allocated_height(window);
+  return {bar.x, bar.y, width - bar.x - bar.width, height - inside.y - inside.height};
+}
+
 void spaceOutLabel(void* gtkWidget) { gtk_widget_set_name(GTK_WIDGET(gtkWidget), "mv-spaced-label"); }
 
 namespace {

@@ -34,6 +34,13 @@ class CreationFont {
  private:
   void* provider_;
 };
+// The invisible margins GTK draws around a window it decorates itself (the
+// shadows, outside the frame the desktop shows), which wx counts in the
+// window's size; all 0 where the desktop draws the frame.
+struct FrameMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameMargins clientDecorationMargins(void* frameWidget);
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.
 void spaceOutLabel(void* gtkWidget);

@@ -22,8 +22,8 @@ GnomeServer& sharedGnome() {
 Desktop* sharedDesktop() {
   static std::unique_ptr<Desktop> desktop = [] {
     sharedGnome().enter();
-    std::string whyNot;
-    return openGnomeDesktop(nullptr, whyNot);
+    std::string whyNot, withoutWindows;
+    return openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
   }();
   return desktop.get();
 }

@@ -31,8 +31,8 @@ class GnomeFixture : public ::testing::Test {
   }
 
   void openDesktop() {
-    std::string whyNot;
-    desktop_ = openGnomeDesktop(nullptr, whyNot);
+    std::string whyNot, withoutWindows;
+    desktop_ = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
     ASSERT_TRUE(desktop_) << whyNot;
   }
 

@@ -1,7 +1,7 @@
 // The real program on GNOME with no X server at all: a --run chooses the
 // GNOME desktop by itself and types into a GTK Wayland application, saying
-// once what it skipped and that APPACTIVATE changes nothing; a forced GNOME
-// desktop that is not there is said plainly.
+// once what it skipped and that APPACTIVATE changes nothing without GNOME
+// Shell; a forced GNOME desktop that is not there is said plainly.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,6 +40,8 @@ TEST(GnomeMacrovaneTest, ARunTypesIntoAGtkApplicationAndNamesWhatItSkipped) {
             "5\n");
   EXPECT_EQ(
       readFile(errors),
+      "macrovane: mutter runs here without GNOME Shell, so {APPACTIVATE} changes nothing and a run cannot give "
+      "the focus back\n"
       "Warning: {APPACTIVATE gtk entry probe} changes nothing: this desktop shows no program its windows\n"
       "Warning: no key of the keyboard layout types these characters, so they were skipped: "
       "\xC3\xBC \xC3\x9F \xC3\xA9 \xCE\xA9\n");

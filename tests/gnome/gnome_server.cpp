@@ -51,7 +51,18 @@ void redirect(int fd, const std::string& file) {
 
 }  // namespace
 
-GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) {
+namespace {
+
+// Installs the extension in `from` under the data folder's extensions.
+void installExtension(const std::string& from, const std::string& dataHome, const std::string& uuid) {
+  const std::string to = dataHome + "/gnome-shell/extensions/" + uuid;
+  std::filesystem::create_directories(to);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+}  // namespace
+
+GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor, GnomeShell shell) {
   char dirTemplate[] = "/tmp/mv-gnome-XXXXXX";
   if (!mkdtemp(dirTemplate)) return;
   runtimeDir_ = dirTemplate;
@@ -65,8 +76,20 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) 
   const std::string settings = runtimeDir_ + "/config/glib-2.0/settings";
   std::filesystem::create_directories(settings);
   // New windows centred: a test knows where its window is without looking.
-  std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\nenable-animations=false\n"
-                                       << "[org/gnome/mutter]\ncenter-new-windows=true\n";
+  std::ofstream keyfile(settings + "/keyfile");
+  keyfile << "[org/gnome/desktop/interface]\nenable-animations=false\n"
+          << "[org/gnome/mutter]\ncenter-new-windows=true\n";
+  if (shell != GnomeShell::None) {
+    std::string enabled = "'" SHELL_TEST_EXTENSION_UUID "'";
+    installExtension(SHELL_TEST_EXTENSION, runtimeDir_ + "/data", SHELL_TEST_EXTENSION_UUID);
+    if (shell == GnomeShell::WithMacrovane) {
+      installExtension(MACROVANE_SHELL_EXTENSION, runtimeDir_ + "/data", MACROVANE_SHELL_EXTENSION_UUID);
+      enabled += ", '" MACROVANE_SHELL_EXTENSION_UUID "'";
+    }
+    keyfile << "[org/gnome/shell]\nenabled-extensions=[" << enabled << "]\ndisable-user-extensions=false\n"
+            << "welcome-dialog-last-shown-version='999'\n";
+  }
+  keyfile.close();
   const pid_t bus = start({"dbus-daemon", "--session", "--nofork", "--address=" + bus_}, "");
   const pid_t system = start({"dbus-daemon", "--session", "--nofork", "--address=" + systemBus_}, "");
   if (!waitForFile(runtimeDir_ + "/bus", bus) || !waitForFile(runtimeDir_ + "/system-bus", system)) return;
@@ -76,12 +99,14 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor) 
   const pid_t pipewire = start({"pipewire"}, "pipewire.log");
   if (!waitForFile(runtimeDir_ + "/pipewire-0", pipewire)) return;
   start({"wireplumber"}, "wireplumber.log");
-  const pid_t mutter = compositor_ = start({"mutter", "--headless", "--virtual-monitor", monitor, "--wayland",
-                                            "--no-x11", "--wayland-display", display_},
-                                           "mutter.log");
+  const pid_t mutter = compositor_ =
+      start({shell == GnomeShell::None ? "mutter" : "gnome-shell", "--headless", "--virtual-monitor", monitor,
+             "--wayland", "--no-x11", "--wayland-display", display_},
+            "mutter.log");
   ok_ = waitForFile(runtimeDir_ + "/" + display_, mutter) &&
         waitForService("org.gnome.Mutter.RemoteDesktop", mutter) &&
-        waitForService("org.gnome.Mutter.ScreenCast", mutter);
+        waitForService("org.gnome.Mutter.ScreenCast", mutter) &&
+        (shell == GnomeShell::None || waitForFile(runtimeDir_ + "/shell-ready", mutter));
 }
 
 GnomeServer::~GnomeServer() {
@@ -107,6 +132,8 @@ pid_t GnomeServer::start(const std::vector<std::string>& argv, const std::string
     setenv("HOME", runtimeDir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (runtimeDir_ + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (runtimeDir_ + "/state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (runtimeDir_ + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (runtimeDir_ + "/cache").c_str(), 1);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.c_str(), 1);
     setenv("GSETTINGS_BACKEND", "keyfile", 1);
     enter();
@@ -139,6 +166,30 @@ bool GnomeServer::stopCompositor() const {
 
 void GnomeServer::continueCompositor() const {
   if (compositor_ > 0) kill(compositor_, SIGCONT);
+}
+
+std::string GnomeServer::evaluate(const std::string& expression) const {
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      bus_.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  if (!bus) return {};
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
+                                  g_variant_new("(s)", expression.c_str()), G_VARIANT_TYPE("(bs)"),
+                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+  std::string result;
+  if (reply) {
+    gboolean ok = FALSE;
+    const gchar* text = nullptr;
+    g_variant_get(reply, "(b&s)", &ok, &text);
+    if (ok) result = text;
+    g_variant_unref(reply);
+  }
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  return result;
 }
 
 bool GnomeServer::waitForFile(const std::string& path, pid_t child) const {

@@ -1,7 +1,7 @@
 // A private headless GNOME compositor for tests: its own runtime directory,
-// session bus, PipeWire and WirePlumber, and mutter with one virtual
-// monitor; the keyboard layout comes from a stand-in locale service on a
-// private system bus, as mutter reads it. Gone on destruction.
+// session bus, PipeWire and WirePlumber, and mutter or GNOME Shell with one
+// virtual monitor; the keyboard layout comes from a stand-in locale service
+// on a private system bus, as mutter reads it. Gone on destruction.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,14 @@
 
 namespace mv::testing {
 
+// Bare mutter, or GNOME Shell with the tests' own extension (no overview,
+// Eval open) and, with `WithMacrovane`, Macrovane's extension from the build.
+enum class GnomeShell { None, Bare, WithMacrovane };
+
 class GnomeServer {
  public:
-  explicit GnomeServer(const std::string& layout = "us", const std::string& monitor = "1280x720");
+  explicit GnomeServer(const std::string& layout = "us", const std::string& monitor = "1280x720",
+                       GnomeShell shell = GnomeShell::None);
   ~GnomeServer();
   GnomeServer(const GnomeServer&) = delete;
   GnomeServer& operator=(const GnomeServer&) = delete;
@@ -33,6 +38,9 @@ class GnomeServer {
   // whole: false when it could not be. continueCompositor lets it go on.
   bool stopCompositor() const;
   void continueCompositor() const;
+  // A JavaScript expression evaluated in GNOME Shell, as its text; empty
+  // when it failed. Shell servers only.
+  std::string evaluate(const std::string& expression) const;
 
  private:
   pid_t start(const std::vector<std::string>& argv, const std::string& logName) const;

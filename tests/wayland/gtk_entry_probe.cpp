@@ -1,7 +1,7 @@
 // A GTK3 window with one entry: prints the entry's text when Return
 // activates it or SIGUSR1 arrives, and exits. Run under GDK_BACKEND=wayland
 // by the tests; with PROBE_READY_FILE set, creates that file once the window
-// is mapped.
+// is mapped; PROBE_TITLE names the window ("gtk entry probe" without it).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -33,7 +33,8 @@ gboolean onMapped(GtkWidget*, GdkEvent*, gpointer) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "gtk entry probe");
+  const char* title = std::getenv("PROBE_TITLE");
+  gtk_window_set_title(GTK_WINDOW(window), title ? title : "gtk entry probe");
   GtkWidget* entry = gtk_entry_new();
   gtk_container_add(GTK_CONTAINER(window), entry);
   g_signal_connect(entry, "activate", G_CALLBACK(onActivate), nullptr);

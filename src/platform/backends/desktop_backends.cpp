@@ -56,7 +56,7 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
                                                std::string& notice) {
   if (forced == "x11") return prepareX11Backend(whyNot);
   if (forced == "wlroots") return prepareWlrootsBackend(whyNot);
-  if (forced == "gnome") return prepareGnomeBackend(whyNot);
+  if (forced == "gnome") return prepareGnomeBackend(whyNot, notice);
   if (forced == "kde") return prepareKdeBackend(whyNot);
   if (!forced.empty()) {
     whyNot = "unknown desktop \"" + forced + "\"";
@@ -75,7 +75,7 @@ std::unique_ptr<DesktopBackend> prepareDesktop(const std::string& forced, std::s
   // A compositor that is GNOME's or KDE's but refuses us says best why.
   std::string refusal;
   if (gnomeDesktopOffered()) {
-    if (auto backend = prepareGnomeBackend(refusal)) return backend;
+    if (auto backend = prepareGnomeBackend(refusal, notice)) return backend;
   }
   if (kdeDesktopOffered()) {
     refusal.clear();

@@ -12,7 +12,7 @@ namespace mv {
 
 bool gnomeDesktopOffered() { return gnome::mutterRemoteDesktopOffered(); }
 
-std::unique_ptr<DesktopBackend> prepareGnomeBackend(std::string& whyNot) {
+std::unique_ptr<DesktopBackend> prepareGnomeBackend(std::string& whyNot, std::string& notice) {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (!display || !*display) {
     whyNot = "no Wayland display: WAYLAND_DISPLAY is not set";
@@ -22,7 +22,7 @@ std::unique_ptr<DesktopBackend> prepareGnomeBackend(std::string& whyNot) {
     whyNot = "the session bus offers no org.gnome.Mutter.RemoteDesktop";
     return nullptr;
   }
-  std::unique_ptr<Desktop> desktop = openGnomeDesktop(display, whyNot);
+  std::unique_ptr<Desktop> desktop = openGnomeDesktop(display, /*keepOwnWindowsAbove=*/true, whyNot, notice);
   if (!desktop) return nullptr;
   return waylandBackend("gnome", std::move(desktop), display);
 }

@@ -13,6 +13,7 @@ namespace mv {
 // Whether the session bus offers mutter's remote desktop.
 bool gnomeDesktopOffered();
 // Null and a one-line reason when no mutter of this session lets us in.
-std::unique_ptr<DesktopBackend> prepareGnomeBackend(std::string& whyNot);
+// `notice`: how to turn on our GNOME Shell extension, where it is off.
+std::unique_ptr<DesktopBackend> prepareGnomeBackend(std::string& whyNot, std::string& notice);
 
 }  // namespace mv

@@ -16,6 +16,7 @@
 #include "platform/gnome/gnome_keymap.h"
 #include "platform/gnome/gnome_session.h"
 #include "platform/gnome/gnome_stream.h"
+#include "platform/gnome/shell_windows.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/xkb_layout.h"
 
@@ -48,10 +49,11 @@ std::unordered_set<xkb_keysym_t> layoutKeysyms(xkb_keymap* keymap) {
 class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::WaylandDesktop {
  public:
   GnomeDesktop(std::unique_ptr<RemoteSession> session, std::unique_ptr<ScreenStream> screen,
-               std::shared_ptr<XkbLayout> layout)
+               std::shared_ptr<XkbLayout> layout, std::unique_ptr<ShellWindows> shell)
       : WaylandDesktop(static_cast<KeyOutput&>(*this), static_cast<PointerOutput&>(*this)),
         session_(std::move(session)),
         screen_(std::move(screen)),
+        shell_(std::move(shell)),
         place_(session_->place()),
         layout_(std::move(layout)),
         layoutSyms_(layoutKeysyms(layout_->xkb())) {}
@@ -65,15 +67,16 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   COLORREF getPixel(int x, int y) override { return currentPicture()->at(x - place_.x, y - place_.y); }
   ScreenSnapshot snapshot(int left, int top, int width, int height) override;
 
-  // GNOME shows no program the windows of others.
-  std::vector<WindowId> topLevelWindows() override { return {}; }
-  std::string windowTitle(WindowId) override { return {}; }
-  std::string windowClass(WindowId) override { return {}; }
-  bool activateWindow(WindowId) override { return false; }
-  WindowId activeWindow() override { return 0; }
+  // Through the shell extension; without it GNOME shows no program the
+  // windows of others.
+  std::vector<WindowId> topLevelWindows() override;
+  std::string windowTitle(WindowId w) override { return windowNamed(w).title; }
+  std::string windowClass(WindowId w) override { return windowNamed(w).wmClass; }
+  bool activateWindow(WindowId w) override { return shell_ && w && shell_->activate(w); }
+  WindowId activeWindow() override { return shell_ ? shell_->active() : 0; }
 
   Capabilities capabilities() override {
-    return {.record = false, .stopKey = false, .windows = false, .showsWithoutFocus = false};
+    return {.record = false, .stopKey = false, .windows = shell_ != nullptr, .showsWithoutFocus = false};
   }
 
  private:
@@ -110,9 +113,11 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   Point pointerNow();
   void noteInput() { lastInput_ = Clock::now().time_since_epoch().count(); }
   std::shared_ptr<const Frame> currentPicture();
+  ShellWindow windowNamed(WindowId w);
 
   std::unique_ptr<RemoteSession> session_;
   std::unique_ptr<ScreenStream> screen_;
+  const std::unique_ptr<ShellWindows> shell_;  // null without the extension
   const StreamPlace place_;
   const std::shared_ptr<XkbLayout> layout_;
   // Every keysym of the layout, at any level: GNOME types these itself.
@@ -183,6 +188,23 @@ Point GnomeDesktop::cursorPos() {
   return pointerNow();
 }
 
+// --- Windows -------------------------------------------------------------------
+
+std::vector<WindowId> GnomeDesktop::topLevelWindows() {
+  std::vector<WindowId> ids;
+  if (!shell_) return ids;
+  for (const ShellWindow& w : shell_->list()) ids.push_back(w.id);
+  return ids;
+}
+
+// A window's name as the shell has it now; empty once it is gone.
+ShellWindow GnomeDesktop::windowNamed(WindowId w) {
+  if (!shell_ || !w) return {};
+  for (ShellWindow& listed : shell_->list())
+    if (listed.id == w) return std::move(listed);
+  return {};
+}
+
 // --- Screen ------------------------------------------------------------------
 
 // Mutter 43 records a picture no sooner than a frame period after its last
@@ -216,7 +238,8 @@ ScreenSnapshot GnomeDesktop::snapshot(int left, int top, int width, int height) 
 
 }  // namespace
 
-std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, std::string& whyNot) {
+std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,
+                                          std::string& whyNot, std::string& withoutWindows) {
   std::unique_ptr<RemoteSession> session = openMutterSession(whyNot);
   if (!session) return nullptr;
   // The compositor adds the session's devices on their first events, which
@@ -230,7 +253,10 @@ std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, std::strin
   if (!screen) return nullptr;
   std::shared_ptr<XkbLayout> layout = compositorLayout(waylandDisplay, kKeyboardWaitMs);
   if (!layout) return whyNot = "no keyboard layout could be compiled", nullptr;
-  return std::make_unique<GnomeDesktop>(std::move(session), std::move(screen), std::move(layout));
+  std::unique_ptr<ShellWindows> shell = ShellWindows::open(withoutWindows);
+  if (shell && keepOwnWindowsAbove) shell->keepOwnWindowsAbove();
+  return std::make_unique<GnomeDesktop>(std::move(session), std::move(screen), std::move(layout),
+                                        std::move(shell));
 }
 
 }  // namespace mv

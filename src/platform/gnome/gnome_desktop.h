@@ -1,6 +1,7 @@
 // The desktop boundary on GNOME (mutter): keys, buttons, motion and the
 // wheel through a remote-desktop session, pixels and the cursor through its
-// linked screen-cast stream, read over PipeWire.
+// linked screen-cast stream, read over PipeWire, windows through our GNOME
+// Shell extension.
 #pragma once
 
 #include <memory>
@@ -25,8 +26,13 @@ namespace mv {
 //   screenHeight, pixels and the cursor (from the stream's metadata, else
 //   where this desktop last put it) are its. A read after our own input
 //   waits briefly for the compositor to report what changed.
-// - No window list: topLevelWindows is empty, activeWindow 0. No recording
-//   and no stop key outside our window; isKeyDown answers for our keys.
-std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, std::string& whyNot);
+// - Windows through Macrovane's GNOME Shell extension; with
+//   `keepOwnWindowsAbove`, the shell keeps this process's windows above the
+//   others. Without the extension: no window list (topLevelWindows empty,
+//   activeWindow 0), and `withoutWindows` says how to turn it on.
+// - No recording and no stop key outside our window; isKeyDown answers for
+//   our keys.
+std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,
+                                          std::string& whyNot, std::string& withoutWindows);
 
 }  // namespace mv

@@ -1,0 +1,4 @@
+// GNOME Shell 43 and 44 load this file as a script with init().
+const {Gio, GLib, Meta} = imports.gi;
+const Main = imports.ui.main;
+

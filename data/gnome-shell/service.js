@@ -1,0 +1,126 @@
+// Macrovane's service inside GNOME Shell: GNOME shows no program the
+// windows of others, so the shell lists and activates them for Macrovane
+// over the session bus (org.gnome.Shell, /org/macrovane/Shell), and keeps
+// the windows of the program that asks above the others. Shared by the
+// entry points for each shell's extension format.
+
+const MACROVANE_INTERFACE = `
+<node>
+  <interface name="org.macrovane.Shell">
+    <method name="ListWindows">
+      <arg type="a(tss)" direction="out" name="windows"/>
+    </method>
+    <method name="ActiveWindow">
+      <arg type="t" direction="out" name="id"/>
+    </method>
+    <method name="Activate">
+      <arg type="t" direction="in" name="id"/>
+      <arg type="b" direction="out" name="found"/>
+    </method>
+    <method name="FrameRect">
+      <arg type="t" direction="in" name="id"/>
+      <arg type="(iiii)" direction="out" name="rect"/>
+    </method>
+    <method name="KeepCallerAbove"/>
+    <property name="Version" type="u" access="read"/>
+  </interface>
+</node>`;
+
+const MACROVANE_LISTED_TYPES = [
+    Meta.WindowType.NORMAL, Meta.WindowType.DIALOG, Meta.WindowType.MODAL_DIALOG, Meta.WindowType.UTILITY,
+];
+
+class MacrovaneService {
+    enable() {
+        this._abovePids = new Map();  // pid -> name watch of the program that asked
+        this._exported = Gio.DBusExportedObject.wrapJSObject(MACROVANE_INTERFACE, this);
+        this._exported.export(Gio.DBus.session, '/org/macrovane/Shell');
+        this._created = global.display.connect('window-created', (_display, window) => {
+            if (this._abovePids.has(window.get_pid()))
+                window.make_above();
+        });
+    }
+
+    disable() {
+        global.display.disconnect(this._created);
+        this._exported.unexport();
+        this._exported = null;
+        for (const watch of this._abovePids.values())
+            Gio.bus_unwatch_name(watch);
+        this._abovePids.clear();
+    }
+
+    get Version() {
+        return 1;
+    }
+
+    // Stacking order, bottom first, as the shell holds its actors.
+    _windows() {
+        return global.get_window_actors()
+            .map(actor => actor.meta_window)
+            .filter(w => w && !w.is_override_redirect() && MACROVANE_LISTED_TYPES.includes(w.get_window_type()));
+    }
+
+    _window(id) {
+        return this._windows().find(w => w.get_id() === id) ?? null;
+    }
+
+    ListWindows() {
+        return this._windows().map(w => [w.get_id(), w.get_title() ?? '', w.get_wm_class() ?? '']);
+    }
+
+    ActiveWindow() {
+        const focus = global.display.focus_window;
+        return focus ? focus.get_id() : 0;
+    }
+
+    Activate(id) {
+        const window = this._window(id);
+        if (!window)
+            return false;
+        Main.activateWindow(window, global.get_current_time());
+        return true;
+    }
+
+    FrameRect(id) {
+        const window = this._window(id);
+        if (!window)
+            return [0, 0, 0, 0];
+        const rect = window.get_frame_rect();
+        return [rect.x, rect.y, rect.width, rect.height];
+    }
+
+    // Only the caller's own windows: the process is read off the bus, not
+    // taken from the caller. They stay above until it leaves the bus.
+    KeepCallerAboveAsync(_params, invocation) {
+        const sender = invocation.get_sender();
+        Gio.DBus.session.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]), new GLib.VariantType('(u)'),
+            Gio.DBusCallFlags.NONE, -1, null, (bus, result) => {
+                let pid;
+                try {
+                    [pid] = bus.call_finish(result).deep_unpack();
+                } catch (e) {
+                    invocation.return_gerror(e);
+                    return;
+                }
+                if (!this._exported) {
+                    invocation.return_value(null);
+                    return;
+                }
+                if (!this._abovePids.has(pid)) {
+                    const watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, sender,
+                        Gio.BusNameWatcherFlags.NONE, null, () => {
+                            Gio.bus_unwatch_name(watch);
+                            this._abovePids.delete(pid);
+                        });
+                    this._abovePids.set(pid, watch);
+                }
+                for (const window of this._windows()) {
+                    if (window.get_pid() === pid)
+                        window.make_above();
+                }
+                invocation.return_value(null);
+            });
+    }
+}

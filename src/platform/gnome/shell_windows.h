@@ -1,0 +1,51 @@
+// The windows of a GNOME session, through Macrovane's GNOME Shell extension
+// (data/gnome-shell/): mutter's own services show no program the windows of
+// others, the shell can. Every call is synchronous, safe from any thread,
+// and waits at most two seconds; a shell that stays silent that long is
+// reported as the desktop's loss.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace mv::gnome {
+
+struct ShellWindow {
+  WindowId id = 0;
+  std::string title, wmClass;
+};
+
+class ShellWindows {
+ public:
+  // Null and a line for the user (what to do included) when the extension
+  // does not answer on the session bus.
+  static std::unique_ptr<ShellWindows> open(std::string& whyNot);
+  ~ShellWindows();
+  ShellWindows(const ShellWindows&) = delete;
+  ShellWindows& operator=(const ShellWindows&) = delete;
+
+  // In stacking order, bottom first; empty when the shell did not answer.
+  std::vector<ShellWindow> list();
+  WindowId active();
+  // Raises, restores and focuses the window; false when it is gone.
+  bool activate(WindowId id);
+  // Keeps every window of this process, now and to come, above the others
+  // for as long as this connection lives.
+  void keepOwnWindowsAbove();
+
+ private:
+  explicit ShellWindows(GDBusConnection* bus) : bus_(bus) {}
+  GVariant* call(const char* method, GVariant* args, const char* replyType);
+
+  GDBusConnection* bus_;
+};
+
+// The extension's uuid, as `gnome-extensions enable` takes it.
+inline constexpr const char* kShellExtensionUuid = "macrovane@macrovane.github.io";
+
+}  // namespace mv::gnome
