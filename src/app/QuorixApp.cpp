@@ -2,6 +2,7 @@
 #include "app/QuorixApp.h"
 
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +55,9 @@ bool readStartupScript(const std::string& file, std::vector<std::string>& lines,
 }  // namespace
 
 bool QuorixFrmApp::OnInit() {
+  // wx's notes on its own bookkeeping (a focus it did not know of) are no
+  // news to the user; its warnings and errors still show.
+  wxLog::SetLogLevel(wxLOG_Info);
   commandLine_ = parsedCommandLine;
   std::string whyNot;
   std::unique_ptr<mv::Desktop> desktop = desktopBackend->open(whyNot);

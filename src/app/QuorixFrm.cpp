@@ -156,6 +156,8 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
   // are put back when the frame becomes known.
   m_deferShow = false;
   Bind(wxEVT_SIZE, &QuorixFrm::onFrameKnown, this);
+  // GTK's own frame is laid out after the window's last size event.
+  layoutWatch_ = mv::afterEachLayout(GetHandle(), [this] { placeInFrame(); });
 }
 
 // A window manager that adds a frame keeps our client size and places the
@@ -164,6 +166,10 @@ QuorixFrm::QuorixFrm(wxWindow* parent, void* /*threadParameter*/, wxWindowID id,
 // the frame the desktop shows, and wx counts them in: they come on top.
 void QuorixFrm::onFrameKnown(wxSizeEvent& event) {
   event.Skip();
+  placeInFrame();
+}
+
+void QuorixFrm::placeInFrame() {
   if (placedInFrame_) return;
   const mv::FrameMargins margins = mv::clientDecorationMargins(GetHandle());
   const wxSize outer = kOuterSize + wxSize(margins.left + margins.right, margins.top + margins.bottom);
@@ -214,6 +220,7 @@ void QuorixFrm::CreateGUIControls() {
   WxTimer1->SetOwner(this, ID_WXTIMER1);
 
   SetTitle("Macrovane");
+  mv::drawOwnTitleBarOnWayland(GetHandle(), "Macrovane");
   SetIcon(wxNullIcon);
   SetSize(8, 8, kOuterSize.x, kOuterSize.y);
   Center();
@@ -387,6 +394,7 @@ void QuorixFrm::attach(mv::AppCore& core) {
 }
 
 QuorixFrm::~QuorixFrm() {
+  mv::stopWatchingLayout(GetHandle(), layoutWatch_);
   // The timer is not a child window: stop it before its owner goes.
   WxTimer1->Stop();
   delete WxTimer1;

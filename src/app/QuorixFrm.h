@@ -70,6 +70,7 @@ class QuorixFrm : public wxFrame {
 
   void onScriptListClick(wxMouseEvent& event);
   void onFrameKnown(wxSizeEvent& event);
+  void placeInFrame();
   void OnClose(wxCloseEvent& event);
   void QuorixFrmKeyDown(wxKeyEvent& event);
   void OnCharHook(wxKeyEvent& event);
@@ -125,6 +126,7 @@ class QuorixFrm : public wxFrame {
   mv::AppCore* core_ = nullptr;
   bool selectionEventSeen_ = false;
   bool placedInFrame_ = false;
+  unsigned long layoutWatch_ = 0;
 
   wxPanel* WxPanel1;
   wxButton *WxButton1, *WxButton2, *WxButton6, *WxButton7;

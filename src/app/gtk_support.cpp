@@ -4,6 +4,9 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -80,6 +83,23 @@ CreationFont::~CreationFont() {
   g_object_unref(provider);
 }
 
+void drawOwnTitleBarOnWayland(void* frameWidget, const char* title) {
+#ifdef GDK_WINDOWING_WAYLAND
+  GtkWidget* window = GTK_WIDGET(frameWidget);
+  if (!GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window))) return;
+  GtkWidget* bar = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), title);
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+  gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), "icon:minimize,close");
+  // The theme's compact title bar, as GTK's own decoration has it.
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar), "default-decoration");
+  gtk_widget_show(bar);
+  gtk_window_set_titlebar(GTK_WINDOW(window), bar);
+#else
+  (void)frameWidget, (void)title;
+#endif
+}
+
 // The title bar GTK draws spans the frame's width at its top, and the
 // window's content ends at its bottom: what lies beyond is margin.
 FrameMargins clientDecorationMargins(void* frameWidget) {
@@ -102,6 +122,19 @@ FrameMargins clientDecorationMargins(void* frameWidget) {
   gtk_widget_get_allocation(content, &inside);
   const int width = gtk_widget_get_allocated_width(window), height = gtk_widget_get_allocated_height(window);
   return {bar.x, bar.y, width - bar.x - bar.width, height - inside.y - inside.height};
+}
+
+unsigned long afterEachLayout(void* gtkWidget, std::function<void()> laidOut) {
+  using Call = std::function<void()>;
+  return g_signal_connect_data(
+      gtkWidget, "size-allocate",
+      G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer call) { (*static_cast<Call*>(call))(); }),
+      new Call(std::move(laidOut)), [](gpointer call, GClosure*) { delete static_cast<Call*>(call); },
+      G_CONNECT_AFTER);
+}
+
+void stopWatchingLayout(void* gtkWidget, unsigned long watch) {
+  if (watch) g_signal_handler_disconnect(gtkWidget, watch);
 }
 
 void spaceOutLabel(void* gtkWidget) { gtk_widget_set_name(GTK_WIDGET(gtkWidget), "mv-spaced-label"); }

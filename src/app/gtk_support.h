@@ -34,6 +34,10 @@ class CreationFont {
  private:
   void* provider_;
 };
+// On Wayland the window's title bar is GTK's own, as on GNOME, also where
+// the compositor would draw one (sway, KWin): its frame is then the size the
+// window is given, and no compositor adds to it. Call before it is shown.
+void drawOwnTitleBarOnWayland(void* frameWidget, const char* title);
 // The invisible margins GTK draws around a window it decorates itself (the
 // shadows, outside the frame the desktop shows), which wx counts in the
 // window's size; all 0 where the desktop draws the frame.
@@ -41,6 +45,10 @@ struct FrameMargins {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 FrameMargins clientDecorationMargins(void* frameWidget);
+// Calls `laidOut` on the GUI thread each time GTK has laid the widget out
+// (allocated its size), until stopWatchingLayout with what this returned.
+unsigned long afterEachLayout(void* gtkWidget, std::function<void()> laidOut);
+void stopWatchingLayout(void* gtkWidget, unsigned long watch);
 // Widens the letter spacing of a button whose label is two slanted strokes
 // ("/\\"), which most faces set so tight they read as one letter.
 void spaceOutLabel(void* gtkWidget);

@@ -3,6 +3,7 @@ program's own Enter never presses its own Run button, a --run gives the
 focus back to the application the user was in, and recording says plainly
 that it needs an X11 session."""
 
+import json
 import os
 import subprocess
 import sys
@@ -32,6 +33,20 @@ class WaylandWindow(E2ETest):
         self.addCleanup(p.kill)
         self.assertTrue(wait_for(lambda: "gtk entry probe" in self.server.swaymsg("-t", "get_tree")))
         return p, out
+
+    def test_the_frame_sway_shows_is_the_windows_whole_size(self):
+        self.window()
+        # GTK draws the title bar, so sway adds none around the 710x330.
+        def frame():
+            tree = json.loads(self.server.swaymsg("-t", "get_tree", "-r"))
+            nodes = [tree]
+            while nodes:
+                n = nodes.pop()
+                if n.get("name") == "Macrovane":
+                    return n["border"], n["rect"]["width"], n["rect"]["height"], n["deco_rect"]["height"]
+                nodes += n.get("nodes", []) + n.get("floating_nodes", [])
+            return None
+        self.assertTrue(wait_for(lambda: frame() == ("csd", 710, 330, 0)), frame())
 
     def test_an_enter_the_run_sends_does_not_press_the_focused_run_button(self):
         path = self.script("enter.txt", b":start\r\nsendkeys(x{ENTER})\r\n:end\r\n")

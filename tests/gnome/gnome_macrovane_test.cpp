@@ -40,7 +40,8 @@ TEST(GnomeMacrovaneTest, ARunTypesIntoAGtkApplicationAndNamesWhatItSkipped) {
             "5\n");
   EXPECT_EQ(
       readFile(errors),
-      "macrovane: mutter runs here without GNOME Shell, so {APPACTIVATE} changes nothing and a run cannot give "
+      "macrovane: mutter runs here without GNOME Shell, so {APPACTIVATE} changes nothing and a run cannot "
+      "give "
       "the focus back\n"
       "Warning: {APPACTIVATE gtk entry probe} changes nothing: this desktop shows no program its windows\n"
       "Warning: no key of the keyboard layout types these characters, so they were skipped: "

@@ -125,6 +125,10 @@ TEST(KdeMacrovaneTest, TheWindowStaysAboveAndARunTypesWhereTheUserWas) {
   ASSERT_TRUE(waitForFile(ready, 10000));
   ASSERT_TRUE(shown("gtk entry probe"));
   EXPECT_EQ(kwin.evaluate("window(\"Macrovane\").keepAbove"), "true");
+  // GTK draws the title bar, so KWin adds none around the 710x330.
+  EXPECT_EQ(kwin.evaluate(
+                "[window(\"Macrovane\").frameGeometry.width, window(\"Macrovane\").frameGeometry.height]"),
+            "710,330");
   EXPECT_EQ(kwin.evaluate("window(\"gtk entry probe\").active"), "true");
   endChild(window);
 
