@@ -140,6 +140,34 @@ TEST_F(GnomeMouseScreenTest, TheCursorEndsOnTheScreensEdgeAndHeldButtonsAreRelea
   EXPECT_TRUE(client->waitFor([](const ClientState& s) { return s.buttonsDown.empty(); }));
 }
 
+// The capture wait reads the pointer again and again while the user moves
+// it: each read shows where it is, and none puts it back where it was.
+TEST_F(GnomeMouseScreenTest, APointerTheUserMovesIsReadWhereItIsAndNeverPutBack) {
+  openDesktop();
+  auto client = focusedClient(kClientColour);
+  // A second session moves the pointer, as the user's mouse does.
+  std::string whyNot, withoutWindows;
+  std::unique_ptr<Desktop> user = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  ASSERT_TRUE(user) << whyNot;
+  desktop_->setCursorPos(100, 100);
+  EXPECT_EQ(desktop_->cursorPos(), (Point{100, 100}));
+  for (int step = 1; step <= 20; ++step) {
+    user->setCursorPos(100 + step * 20, 100 + step * 10);
+    desktop_->cursorPos();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const Point end{500, 300};
+  Point seen;
+  for (int waited = 0; waited < 3000 && seen != end; waited += 10) {
+    seen = desktop_->cursorPos();
+    if (seen != end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(seen, end);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(desktop_->cursorPos(), end);
+  EXPECT_EQ(user->cursorPos(), end);
+}
+
 TEST_F(GnomeMouseScreenTest, WhatGnomeDoesNotOfferIsRefused) {
   openDesktop();
   auto client = focusedClient();

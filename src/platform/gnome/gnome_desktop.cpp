@@ -164,10 +164,14 @@ void GnomeDesktop::lockNumLock(bool on) {
 
 // --- Mouse -------------------------------------------------------------------
 
+// Mutter looks again at which window is under the pointer only when the
+// pointer moves: a window that appeared under it would not get a click
+// there. A motion onto the point it is at goes by the next pixel.
 void GnomeDesktop::moveTo(Point at) {
   if (place_.width <= 0 || place_.height <= 0) return;
   const int x = std::clamp(at.x, place_.x, place_.x + place_.width - 1);
   const int y = std::clamp(at.y, place_.y, place_.y + place_.height - 1);
+  if (pointerNow() == Point{x, y}) session_->moveTo(x - place_.x + (x > place_.x ? -1 : 1), y - place_.y);
   session_->moveTo(x - place_.x, y - place_.y);
   noteInput();
   std::lock_guard lock(cursorMutex_);
@@ -210,7 +214,8 @@ ShellWindow GnomeDesktop::windowNamed(WindowId w) {
 // Mutter 43 records a picture no sooner than a frame period after its last
 // record, a cursor-only one included, and drops the picture it holds back
 // until the screen next changes. After a cursor-only report, the pointer is
-// moved onto the point it is at, once: the compositor paints and records.
+// moved by nothing, once: the compositor paints and records. (Moved onto the
+// point last reported, it would jump back while the user moves it on.)
 // The first read after our own input waits for the compositor's report of
 // it; later reads take the latest picture at once (a screen at rest sends
 // nothing).
@@ -222,9 +227,8 @@ std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
   const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
   const auto stamp = cursorOnly.time_since_epoch().count();
   if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
-  const Point at = pointerNow();
   const Clock::time_point asked = Clock::now();
-  session_->moveTo(at.x - place_.x, at.y - place_.y);
+  session_->nudgePointer();
   return screen_->pictureAfter(asked, kReportWait);
 }
 
