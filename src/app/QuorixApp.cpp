@@ -20,7 +20,6 @@
 #include "files/whole_file.h"
 #include "platform/backends/desktop_backends.h"
 #include "script/script_file.h"
-#include "text/utf8_sequence.h"
 
 wxIMPLEMENT_APP_NO_MAIN(QuorixFrmApp);
 
@@ -176,7 +175,7 @@ void QuorixFrmApp::endRun() {
   if (!runStarted_) return;
   runStarted_ = false;
   runEnded_ = true;
-  warnOfSkippedCharacters();
+  core_->tellSkippedCharacters();
   if (stopSignal_) {
     core_->desktop->releaseHeldInput();
     endingSignal = stopSignal_;
@@ -187,19 +186,6 @@ void QuorixFrmApp::endRun() {
                   : mv::kExitStopped;
   core_->onTurnEnd = nullptr;
   frame_->Destroy();
-}
-
-// One line for the whole run, however often each was met.
-void QuorixFrmApp::warnOfSkippedCharacters() {
-  if (core_->skippedCharacters.empty()) return;
-  std::string listed;
-  for (char32_t ch : core_->skippedCharacters) {
-    if (!listed.empty()) listed += ' ';
-    mv::appendUtf8(ch, listed);
-  }
-  std::fprintf(stderr,
-               "Warning: no key of the keyboard layout types these characters, so they were skipped: %s\n",
-               listed.c_str());
 }
 
 void QuorixFrmApp::printFinalState() {

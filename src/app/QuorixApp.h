@@ -33,7 +33,6 @@ class QuorixFrmApp : public wxApp {
   void watchRun();
   void endRun();
   void printFinalState();
-  void warnOfSkippedCharacters();
   void onStopSignal(int signal);
   void onRemoteCommand(mv::RemoteCommand command);
 

@@ -404,6 +404,7 @@ QuorixFrm::~QuorixFrm() {
 }
 
 void QuorixFrm::afterInterpreterTurn() {
+  core_->tellSkippedCharacters();
   if (core_->onTurnEnd) core_->onTurnEnd();
 }
 

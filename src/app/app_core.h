@@ -17,6 +17,7 @@
 #include "script/command_templates.h"
 #include "script/script_editor.h"
 #include "script/script_file.h"
+#include "text/utf8_sequence.h"
 
 namespace mv {
 
@@ -85,6 +86,19 @@ struct AppCore {
 
   // Characters the desktop could not type, each once, in the order met.
   std::u32string skippedCharacters;
+  // Once a run is over, one warning names what it skipped: a box, or a line
+  // on standard error in batch mode.
+  void tellSkippedCharacters() {
+    if (state.run.running || skippedCharacters.empty()) return;
+    std::string listed;
+    for (char32_t ch : skippedCharacters) {
+      if (!listed.empty()) listed += ' ';
+      appendUtf8(ch, listed);
+    }
+    skippedCharacters.clear();
+    controls.warningBox(
+        "Warning", "no key of the keyboard layout types these characters, so they were skipped: " + listed);
+  }
   bool windowsUnseenTold = false;
 
   // Runs after every tick and chain continuation (the --run mode watches it).
