@@ -4,11 +4,13 @@ screen reader does. Runs in its own session (session.py) with the system
 python3."""
 
 import ctypes
+import json
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -183,6 +185,86 @@ class WestonServer:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class GnomeShellServer:
+    """Headless GNOME Shell on the test's session bus, with PipeWire and a
+    fresh runtime folder of its own (the shell leaves a file there after a
+    crash that turns extensions off). The tests' own extension closes the
+    overview and opens Eval; with `macrovane_extension`, Macrovane's
+    extension from the build is on too."""
+    x11 = False
+
+    def __init__(self, macrovane_extension=True):
+        self.runtime = tempfile.mkdtemp(prefix="mv-shell-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "mv-shell"
+        data = os.path.join(self.runtime, "data", "gnome-shell", "extensions")
+        extensions = [os.environ["SHELL_TEST_EXTENSION"]]
+        if macrovane_extension:
+            extensions.append(os.environ["MACROVANE_SHELL_EXTENSION"])
+        uuids = []
+        for source in extensions:
+            with open(os.path.join(source, "metadata.json")) as f:
+                uuid = json.load(f)["uuid"]
+            shutil.copytree(source, os.path.join(data, uuid))
+            uuids.append("'%s'" % uuid)
+        settings = os.path.join(self.runtime, "config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as f:
+            f.write("[org/gnome/desktop/interface]\nenable-animations=false\n"
+                    "[org/gnome/mutter]\ncenter-new-windows=true\n"
+                    "[org/gnome/shell]\nenabled-extensions=[%s]\ndisable-user-extensions=false\n"
+                    "welcome-dialog-last-shown-version='999'\n" % ", ".join(uuids))
+        env = self.env()
+        env.pop("GTK_MODULES")
+        env.update(HOME=self.runtime, XDG_CONFIG_HOME=self.runtime + "/config",
+                   XDG_DATA_HOME=self.runtime + "/data", XDG_CACHE_HOME=self.runtime + "/cache",
+                   XDG_STATE_HOME=self.runtime + "/state", GSETTINGS_BACKEND="keyfile")
+        env.pop("WAYLAND_DISPLAY")
+        # A system bus of its own: the shell asks it for much that a test has not.
+        system_bus = os.path.join(self.runtime, "system-bus")
+        env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + system_bus
+        self.procs = [spawn(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + system_bus],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        wait_for(lambda: os.path.exists(system_bus), timeout=10)
+        self.procs += [spawn([cmd], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       for cmd in ("pipewire", "wireplumber")]
+        self.log = open(os.path.join(self.runtime, "gnome-shell.log"), "w")
+        self.procs.append(spawn(["gnome-shell", "--headless", "--virtual-monitor", "1280x720", "--wayland",
+                                 "--no-x11", "--wayland-display", self.socket], env=env,
+                                stdout=self.log, stderr=subprocess.STDOUT))
+        if not wait_for(lambda: os.path.exists(os.path.join(self.runtime, "shell-ready")), timeout=60):
+            with open(os.path.join(self.runtime, "gnome-shell.log")) as f:
+                print(f.read()[-3000:], file=sys.stderr)
+            self.close()
+            raise RuntimeError("headless GNOME Shell did not start")
+
+    def env(self, **extra):
+        e = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        e.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket, GTK_MODULES="gail:atk-bridge")
+        e.update(extra)
+        return e
+
+    def evaluate(self, expression):
+        """A JavaScript expression evaluated in the shell, as JSON text."""
+        out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                              "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", expression],
+                             capture_output=True, text=True, timeout=20).stdout.strip()
+        ok, _, value = out.partition(", ")
+        return value[1:-2] if ok == "(true" else None
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
