@@ -15,7 +15,10 @@ run, the two builds taking turns.
 
 Prints, for each load and build, p50, p99 and max of |difference| over the
 key presses, on the server's millisecond clock and on the observer's
-microsecond receipt clock, then each run's figures.
+microsecond receipt clock, then each run's figures. The first event's
+offset places the schedule as the recording's start would; the median
+offset places it where most events are, so that one late first event does
+not count against every other.
 
 usage: playback_bench.py [--build DIR] [--base DIR] [--runs N]
                          [--pattern steady|uneven] [--loads quiet,busy]
@@ -108,9 +111,14 @@ def percentile(values, p):
     return ordered[max(0, math.ceil(p / 100 * len(ordered)) - 1)]
 
 
-def differences(times, observed):
-    """Observed minus scheduled, in ms, for each event."""
-    return [observed[i] - observed[0] - (times[i] - times[0]) for i in range(len(times))]
+def differences(times, observed, reference):
+    """Observed minus scheduled, in ms, for each event: scheduled at its
+    recorded time plus the offset `reference` picks from all the events'
+    offsets: the first event's, or the median (so that one late first event
+    does not move every other)."""
+    offsets = [observed[i] - times[i] for i in range(len(times))]
+    at = offsets[0] if reference == "first" else statistics.median(offsets)
+    return [o - at for o in offsets]
 
 
 def one_run(binary, observer_binary, server, env, times, path):
@@ -132,9 +140,10 @@ def one_run(binary, observer_binary, server, env, times, path):
     events = observed_events(out.splitlines())
     if len(events) != len(times):
         raise RuntimeError(f"the observer saw {len(events)} of {len(times)} events")
-    server_diff = differences(times, [e[0] for e in events])
-    receipt_diff = differences(times, [e[1] / 1000 for e in events])
-    return server_diff, receipt_diff
+    server = [e[0] for e in events]
+    receipt = [e[1] / 1000 for e in events]
+    return (differences(times, server, "first"), differences(times, server, "median"),
+            differences(times, receipt, "median"))
 
 
 def presses(diff):
@@ -144,8 +153,8 @@ def presses(diff):
 
 def figures(diff):
     magnitudes = [abs(d) for d in diff]
-    return (f"p50 {percentile(magnitudes, 50):6.3f}  p99 {percentile(magnitudes, 99):6.3f}  "
-            f"max {max(magnitudes):6.3f}")
+    return (f"p50 {percentile(magnitudes, 50):5.2f} p99 {percentile(magnitudes, 99):5.2f} "
+            f"max {max(magnitudes):5.2f}")
 
 
 def summary(times, diff):
@@ -185,8 +194,9 @@ def main():
         builds.append(("base", os.path.join(args.base, "macrovane")))
     observer_binary = os.path.join(args.build, "bench", "macro", "event_observer")
     loads = args.loads.split(",")
-    # (load, build) -> every run's press differences, server and receipt clock
-    collected = {(load, name): ([], []) for load in loads for name, _ in builds}
+    # (load, build) -> every run's press differences: server clock from the
+    # first event and from the median, receipt clock from the median
+    collected = {(load, name): ([], [], []) for load in loads for name, _ in builds}
     log = []
 
     server = XServer(window_manager=True)
@@ -209,13 +219,14 @@ def main():
                                 f.write(script_text(times))
                             # The builds take turns, so both meet the same conditions.
                             for name, binary in builds:
-                                server_diff, receipt_diff = one_run(binary, observer_binary, server, env, times, path)
-                                collected[(load, name)][0].extend(presses(server_diff))
-                                collected[(load, name)][1].extend(presses(receipt_diff))
+                                diffs = one_run(binary, observer_binary, server, env, times, path)
+                                for kept, diff in zip(collected[(load, name)], diffs):
+                                    kept.extend(presses(diff))
+                                server_diff, _, receipt_diff = diffs
                                 worst = sorted(range(len(times)), key=lambda i: -abs(server_diff[i]))[:5]
                                 log.append(f"{load} {name} run {run + 1}: {len(times)} events\n"
-                                           f"  server clock:  {summary(times, server_diff)}\n"
-                                           f"  receipt clock: {summary(times, receipt_diff)}\n"
+                                           f"  server clock, from the first: {summary(times, server_diff)}\n"
+                                           f"  receipt clock, from the median: {summary(times, receipt_diff)}\n"
                                            "  worst (event: ms): " +
                                            ", ".join(f"{i}: {server_diff[i]:+d}" for i in worst))
                                 print(log[-1], file=sys.stderr, flush=True)
@@ -229,11 +240,11 @@ def main():
 
     print(f"pattern {args.pattern}, openbox, {args.runs} run(s) per load and build; "
           "|observed - scheduled| of the key presses, ms")
-    print(f"{'load':6} {'build':5} {'server clock (1 ms steps)':38} receipt clock")
+    print(f"{'load':5} {'build':5} {'server clock, from the first':30} {'server clock, from the median':30} "
+          "receipt clock (µs steps), from the median")
     for load in loads:
         for name, _ in builds:
-            server_p, receipt_p = collected[(load, name)]
-            print(f"{load:6} {name:5} {figures(server_p):38} {figures(receipt_p)}")
+            print(f"{load:5} {name:5} " + " ".join(f"{figures(d):30}" for d in collected[(load, name)]))
     print()
     print("\n".join(log))
 
