@@ -64,7 +64,7 @@ struct AppCore {
   CommandTemplates templates;
   CaptureAssistant capture;
   SteadyPlaybackClock playbackClock;
-  // Outlives the playback, whose ends it may still hold.
+  // Outlives the playback: calls it still holds for the playback go with it.
   WxGuiThreadQueue playbackQueue;
   RecordHook recordHook;
   EventPlayback playback;

@@ -4,6 +4,7 @@
 #include "macro/playback_hook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
