@@ -16,32 +16,10 @@
 #include "interpreter/variable_store.h"
 #include "interpreter/vector_controls.h"
 #include "macro/playback_hook.h"
+#include "macro/sim/manual_playback_clock.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace {
-
-// Playback turns, run between ticks on the simulated clock.
-class FuzzScheduler : public mv::PlaybackScheduler {
- public:
-  void runAfter(std::uint32_t ms, std::function<void()> turn) override {
-    wait_ = ms;
-    turn_ = std::move(turn);
-  }
-  void cancel() override { turn_ = nullptr; }
-  bool pending() const { return static_cast<bool>(turn_); }
-  void runTurns(mv::SimDesktop& desktop, int limit) {
-    for (int n = 0; n < limit && turn_; ++n) {
-      desktop.advanceClock(wait_);
-      std::function<void()> turn = std::move(turn_);
-      turn_ = nullptr;
-      turn();
-    }
-  }
-
- private:
-  std::uint32_t wait_ = 0;
-  std::function<void()> turn_;
-};
 
 // Every command of the dispatch table in its order but getdbase, which
 // reaches files and has a target of its own. The input and pixel commands
@@ -123,12 +101,12 @@ class FuzzControls : public mv::VectorControls {
 };
 
 void runScript(mv::Interpreter& interpreter, FuzzControls& controls, mv::ProgramState& state,
-               FuzzScheduler& scheduler, mv::SimDesktop& desktop, const Input& in) {
+               mv::ManualPlaybackClock& clock, const Input& in) {
   const std::vector<std::string> script = controls.script.items;
   interpreter.run();
   for (const std::string& v : in.variables) controls.variables.append(v);
   // A run paused for a playback goes on once the playback's turns have run.
-  for (int i = 0; i < 32 && (state.run.running || scheduler.pending()) && !controls.storeTooLarge; ++i) {
+  for (int i = 0; i < 32 && (state.run.running || clock.pending()) && !controls.storeTooLarge; ++i) {
     controls.chainedSteps = 0;
     controls.boxes.clear();  // nothing reads them; a long run would only pile them up
     interpreter.tick();
@@ -137,7 +115,8 @@ void runScript(mv::Interpreter& interpreter, FuzzControls& controls, mv::Program
     const int selected = controls.script.selected;
     check(selected >= -1 && selected < static_cast<int>(script.size()));
     check(controls.variables.count() >= 1);
-    scheduler.runTurns(desktop, 64);
+    for (int turn = 0; turn < 64 && clock.runNext(); ++turn) {
+    }
   }
 }
 
@@ -150,14 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mv::ProgramState state;
   static const std::vector<mv::Command> commands = commandsWithoutFiles();
   mv::Interpreter interpreter(state, controls, desktop, commands);
-  FuzzScheduler scheduler;
-  mv::EventPlayback playback(state, controls, desktop, scheduler, "Macrovane");
+  mv::ManualPlaybackClock clock(desktop);
+  mv::EventPlayback playback(state, controls, desktop, clock, clock, "Macrovane");
+  clock.watch([&] { return playback.playing(); });
   interpreter.setPlayback(&playback);
   controls.fastPlayChecked = in.fastPlay;
   controls.clipboard = in.clipboard;
   controls.script.items = in.script;
   controls.variables.items = in.variables;
   exerciseStore(interpreter, in.script);
-  runScript(interpreter, controls, state, scheduler, desktop, in);
+  runScript(interpreter, controls, state, clock, in);
   return 0;
 }

@@ -200,11 +200,14 @@ void QuorixFrmApp::printFinalState() {
 // a run to end, the signal does what it would have done, with nothing held.
 void QuorixFrmApp::onStopSignal(int signal) {
   if (!core_) mv::dieBySignal(signal);
+  // The playback's thread presses nothing more once its playback has ended.
   if (!runStarted_) {
+    core_->playback.endPlayback();
     core_->desktop->releaseHeldInput();
     mv::dieBySignal(signal);
   }
   if (stopSignal_) {
+    core_->playback.endPlayback();
     core_->desktop->releaseHeldInput();
     printFinalState();
     mv::dieBySignal(signal);

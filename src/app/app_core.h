@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/playback_timer.h"
+#include "app/gui_thread_queue.h"
 #include "app/wx_controls.h"
 #include "commands/capture_assistant.h"
 #include "commands/command_table.h"
@@ -31,7 +31,8 @@ struct AppCore {
         templates(state, controls, editor),
         capture(state, controls, *desktop),
         recordHook(state.recording, *desktop),
-        playback(state, controls, *desktop, playbackTimer, std::string("Macrovane ") + kProgramVersion) {
+        playback(state, controls, *desktop, playbackClock, playbackQueue,
+                 std::string("Macrovane ") + kProgramVersion) {
     interpreter.setCapturePrompt([this] { capture.prompt(); });
     interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
     interpreter.setPlayback(&playback);
@@ -63,7 +64,9 @@ struct AppCore {
   ScriptFiles files;
   CommandTemplates templates;
   CaptureAssistant capture;
-  WxPlaybackScheduler playbackTimer;
+  SteadyPlaybackClock playbackClock;
+  // Outlives the playback: calls it still holds for the playback go with it.
+  WxGuiThreadQueue playbackQueue;
   RecordHook recordHook;
   EventPlayback playback;
   // "line N: text" of the step running now (N from 1), empty between steps.

@@ -1,9 +1,12 @@
 // Playback: the hook procedure's schedule (recorded times divided by the
-// speed, moved earlier by fast playback), its three ends, and the driver.
+// speed, moved earlier by fast playback), its three ends, and the driver on
+// its own thread.
 #include "macro/playback_hook.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <utility>
 
 #include "text/ascii_text.h"
 
@@ -12,13 +15,10 @@ namespace mv {
 namespace {
 
 // The driver reaches the installed hook through this, as the system does.
-EventPlayback* installedPlayback = nullptr;
+std::atomic<EventPlayback*> installedPlayback{nullptr};
 
 constexpr std::int32_t kMaxWaitMs = 10000;
 constexpr std::int32_t kFastMoveMs = 50;
-// Events due at once that one driver turn plays before the event loop gets
-// a turn again.
-constexpr int kEventsPerTurn = 64;
 
 // 32-bit two's-complement arithmetic without signed overflow.
 std::int32_t toSigned(std::uint32_t v) { return static_cast<std::int32_t>(v); }
@@ -37,32 +37,40 @@ bool sameInput(const InputEvent& a, const InputEvent& b) {
   return isButton(a) && isButton(b) && a.button == b.button;
 }
 
+std::string decimal(long long n) { return std::to_string(n); }
+
 }  // namespace
 
-EventPlayback::EventPlayback(ProgramState& state, Controls& controls, Desktop& desktop,
-                             PlaybackScheduler& scheduler, std::string boxCaption)
+EventPlayback::EventPlayback(ProgramState& state, Controls& controls, Desktop& desktop, PlaybackClock& clock,
+                             GuiThreadQueue& gui, std::string boxCaption)
     : state_(state),
       controls_(controls),
       desktop_(desktop),
-      scheduler_(scheduler),
+      clock_(clock),
+      gui_(gui),
       boxCaption_(std::move(boxCaption)) {}
 
-EventPlayback::~EventPlayback() { endPlayback(); }
+EventPlayback::~EventPlayback() {
+  endPlayback();
+  stopDriver();
+}
 
 void EventPlayback::startPlayback() {
   // One hook at a time: a playback still installed ends cleanly first.
   endPlayback();
   speed = atoiText(controls_.speedText());
   if (speed < 1 || speed > 1000) speed = 1;
-  start_time_playback = desktop_.tickCount();
+  start_ = clock_.now();
+  start_time_playback = PlaybackClock::ticks(start_);
   timeSkip = 0;
   state_.recording.mouseDown = false;
   first_message = true;
+  ending_ = nullptr;
   releaseHeld();
   hook_handle = true;
   installedPlayback = this;
-  const unsigned generation = generation_;
-  scheduler_.runAfter(0, [this, generation] { driverTurn(generation); });
+  stopDriving_ = false;  // no driver runs now
+  driver_ = std::thread([this, generation = generation_] { drive(generation); });
 }
 
 void EventPlayback::endPlayback() {
@@ -72,12 +80,24 @@ void EventPlayback::endPlayback() {
 }
 
 bool EventPlayback::uninstall_playback_hook() {
+  stopDriver();
   hook_handle = false;
-  if (installedPlayback == this) installedPlayback = nullptr;
+  EventPlayback* self = this;
+  installedPlayback.compare_exchange_strong(self, nullptr);
   move_next = true;
   ++generation_;
-  scheduler_.cancel();
   return true;
+}
+
+// Prompt even while the driver sleeps; waits while it injects an event.
+void EventPlayback::stopDriver() {
+  if (!driver_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopDriving_ = true;
+  }
+  wake_.notify_all();
+  driver_.join();
 }
 
 std::int32_t EventPlayback::play(int code, EVENTMSG* record) {
@@ -89,6 +109,8 @@ std::int32_t EventPlayback::play(int code, EVENTMSG* record) {
   return getNext(*record);
 }
 
+// The hook's ends leave what follows them to the GUI thread (ending_): the
+// driver stops asking and hands it over.
 std::int32_t EventPlayback::getNext(EVENTMSG& record) {
   EventList& events = state_.recording.eventsList;
   if (move_next) {
@@ -98,11 +120,8 @@ std::int32_t EventPlayback::getNext(EVENTMSG& record) {
     else
       events.pop_front();
     if (events.empty()) {
-      // The normal end: nothing the playback pressed stays held, and only
-      // a run paused for the playback goes on.
-      uninstall_playback_hook();
-      releaseHeld();
-      endedNormally();
+      // The normal end: only a run paused for the playback goes on.
+      ending_ = [this] { endedNormally(); };
       return 0;
     }
     move_next = false;
@@ -116,40 +135,36 @@ std::int32_t EventPlayback::getNext(EVENTMSG& record) {
 
   const std::int32_t wait = remainingWait(*front);
   if (wait > kMaxWaitMs) {
-    uninstall_playback_hook();
-    releaseHeld();
-    controls_.warningBox(boxCaption_, "delta is greater than 10000");
+    ending_ = [this] { controls_.warningBox(boxCaption_, "delta is greater than 10000"); };
     return 0;
   }
   if (wait < -kMaxWaitMs) {
-    const std::uint32_t now2 = desktop_.tickCount();
-    uninstall_playback_hook();
-    releaseHeld();
-    char buffer1[48], buffer2[48], buffer3[48], buffer4[48], buffer5[48];
-    std::snprintf(buffer1, sizeof buffer1, "%d", static_cast<int>(wait));
-    std::snprintf(buffer2, sizeof buffer2, "%u", static_cast<unsigned>(start_time_playback));
-    std::snprintf(buffer3, sizeof buffer3, "%u", static_cast<unsigned>(now2));
-    std::snprintf(buffer4, sizeof buffer4, "%u", static_cast<unsigned>(front->time));
-    std::snprintf(buffer5, sizeof buffer5, "%d", static_cast<int>(timeSkip));
-    controls_.warningBox("Delta", buffer1);
-    controls_.warningBox("start time", buffer2);
-    controls_.warningBox("GetTickCount", buffer3);
-    controls_.warningBox("eventsList.front().time", buffer4);
-    controls_.warningBox("TimeSkip", buffer5);
+    const std::uint32_t now2 = tickCount();
+    ending_ = [this, buffer1 = decimal(wait), buffer2 = decimal(start_time_playback), buffer3 = decimal(now2),
+               buffer4 = decimal(front->time), buffer5 = decimal(timeSkip)] {
+      controls_.warningBox("Delta", buffer1);
+      controls_.warningBox("start time", buffer2);
+      controls_.warningBox("GetTickCount", buffer3);
+      controls_.warningBox("eventsList.front().time", buffer4);
+      controls_.warningBox("TimeSkip", buffer5);
+    };
     return 0;
   }
   return wait > 0 ? wait : 0;
 }
 
 // time / speed - (now - start) - timeSkip, in unsigned then signed 32 bits.
-std::int32_t EventPlayback::remainingWait(const EVENTMSG& front) const {
+// Also notes when, after the start, the front event is due.
+std::int32_t EventPlayback::remainingWait(const EVENTMSG& front) {
   const std::uint32_t due = front.time / static_cast<std::uint32_t>(speed);
-  const std::uint32_t elapsed = desktop_.tickCount() - start_time_playback;
-  return minus(toSigned(due - elapsed), timeSkip);
+  const std::uint32_t elapsed = tickCount() - start_time_playback;
+  const std::int32_t wait = minus(toSigned(due - elapsed), timeSkip);
+  frontDue_ = std::int64_t{elapsed} + wait;
+  return wait;
 }
 
 void EventPlayback::adjustForFastPlayback(const EVENTMSG& front) {
-  const std::uint32_t elapsed = desktop_.tickCount() - start_time_playback;
+  const std::uint32_t elapsed = tickCount() - start_time_playback;
   const std::int32_t base = toSigned(front.time / static_cast<std::uint32_t>(speed) - elapsed);
   switch (front.message) {
     case WM_LBUTTONDOWN:
@@ -170,23 +185,52 @@ void EventPlayback::adjustForFastPlayback(const EVENTMSG& front) {
   }
 }
 
-// The system's side: ask, wait what the hook answers, ask again; inject
-// only an event the hook answers 0 for, then report it processed.
-void EventPlayback::driverTurn(unsigned generation) {
-  for (int played = 0; played < kEventsPerTurn; ++played) {
-    EVENTMSG event;
-    const std::int32_t wait = JournalPlaybackProc(HC_GETNEXT, 0, &event);
-    // The hook may have ended this playback (and a box may have let another
-    // one start) while it ran.
-    if (generation != generation_ || !hook_handle) return;
-    if (wait > 0) {
-      scheduler_.runAfter(static_cast<std::uint32_t>(wait), [this, generation] { driverTurn(generation); });
-      return;
+// The system's side, on the playback thread: ask, sleep to the event's
+// deadline (the start plus its place in the hook's schedule, so no wait's
+// rounding adds up), ask again; inject only an event the hook answers 0
+// for, then report it processed.
+void EventPlayback::drive(unsigned generation) {
+  clock_.enterWaitingThread();
+  PlaybackClock::Instant deadline = start_;
+  while (sleepUntil(deadline)) {
+    for (;;) {
+      EVENTMSG event;
+      const std::int32_t wait = JournalPlaybackProc(HC_GETNEXT, 0, &event);
+      if (ending_) {
+        gui_.post([this, generation, ending = std::exchange(ending_, nullptr)] {
+          // Stop, Run or a new playback came first: that one ended it.
+          if (generation != generation_ || !hook_handle) return;
+          uninstall_playback_hook();
+          releaseHeld();
+          ending();
+        });
+        return;
+      }
+      if (wait > 0) {
+        deadline = start_ + std::chrono::milliseconds(frontDue_);
+        // The hook's ticks come from the same clock, so it answers 0 by the
+        // deadline; were it to ask for more, its own wait counts.
+        const PlaybackClock::Instant now = clock_.now();
+        if (deadline <= now) deadline = now + std::chrono::milliseconds(wait);
+        break;
+      }
+      inject(event);
+      JournalPlaybackProc(HC_SKIP, 0, &event);
+      if (stopRequested()) return;
     }
-    inject(event);
-    JournalPlaybackProc(HC_SKIP, 0, &event);
   }
-  scheduler_.runAfter(0, [this, generation] { driverTurn(generation); });
+}
+
+// False when the playback is to stop.
+bool EventPlayback::sleepUntil(PlaybackClock::Instant deadline) {
+  std::unique_lock lock(mutex_);
+  clock_.waitUntil(lock, wake_, stopDriving_, deadline);
+  return !stopDriving_;
+}
+
+bool EventPlayback::stopRequested() {
+  std::lock_guard lock(mutex_);
+  return stopDriving_;
 }
 
 // The hook's record becomes the desktop's event here; a message no desktop

@@ -117,7 +117,7 @@ TEST_F(EventCodecPlaybackTest, APlaybackPassesOverWhatNoDesktopPlays) {
   state.recording.macroFastWhenNotClicked = false;
   setEvents({event(WM_KEYDOWN, 'A', 1, 100), event(0x203, 5, 5, 200), event(WM_KEYUP, 'A', 1, 300)});
   playback.startPlayback();
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 65,1 @100", "inject 0x101 65,1 @300"}));
   EXPECT_FALSE(playback.playing());
 }

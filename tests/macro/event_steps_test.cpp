@@ -123,7 +123,7 @@ TEST_F(MessageCommandTest, ABlockPlaysThenTheScriptGoesOn) {
   EXPECT_FALSE(state.recording.recording);
   EXPECT_EQ(selection(), 3);
   EXPECT_EQ(state.recording.eventsList.size(), 3u);
-  scheduler.runAll();
+  clock.runAll();
   // The press the block left down is released where the pointer ended.
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x201 10,20 @100", "inject 0x200 11,21 @150",
                                                   "inject 0x200 12,22 @200", "inject 0x202 12,22 @200"}));
@@ -141,7 +141,7 @@ TEST_F(MessageCommandTest, WithNoCommandAfterTheBlockTheRunFinishesOnce) {
   interpreter.tick();
   EXPECT_EQ(controls.status(), "Finished");
   EXPECT_TRUE(playback.playing());
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_FALSE(state.run.running);
   EXPECT_EQ(state.run.resumeLine, -1);
   interpreter.tick();
@@ -158,7 +158,7 @@ TEST_F(MessageCommandTest, AScriptOfOnlyABlockPlaysItOnce) {
   EXPECT_EQ(controls.status(), "Finished");
   EXPECT_FALSE(state.run.running);
   for (int i = 0; i < 20; ++i) {
-    scheduler.runAll();
+    clock.runAll();
     desktop.advanceClock(100);
     interpreter.tick();
   }
@@ -180,10 +180,10 @@ class PlayedEventsTest : public MacroFixture {
                "message(0, 513, 191, 180, 600)", "message(0, 514, 191, 180, 650)", "var(done=1)", ":end"});
   }
   // Runs the script; `onPress` is what the window under the played button
-  // press does with it.
+  // press does with it, on the GUI thread, while the playback goes on.
   void runWhilePressesDo(std::function<void()> onPress) {
-    desktop.setInjectReaction([onPress](const InputEvent& e) {
-      if (e.kind == InputKind::ButtonDown && e.button == MouseButton::Left) onPress();
+    desktop.setInjectReaction([this, onPress](const InputEvent& e) {
+      if (e.kind == InputKind::ButtonDown && e.button == MouseButton::Left) windowHandles(onPress);
     });
     interpreter.run();
     ASSERT_TRUE(runUntilIdle()) << "still " << (playback.playing() ? "playing" : "running") << " at "
@@ -258,7 +258,7 @@ TEST_F(MessageCommandTest, ThePlaybackButtonPlaysEveryEventLine) {
   EXPECT_EQ(controls.status(), "Playing");
   EXPECT_EQ(selection(), 4);
   EXPECT_FALSE(state.recording.recording);
-  scheduler.runAll();
+  clock.runAll();
   // The move, the key, and the key's release at the end.
   EXPECT_EQ(injected().size(), 3u);
 }

@@ -1,53 +1,25 @@
 // A core with recording and playback wired as the window wires them, on the
-// simulated desktop; playback turns run on a manual clock.
+// simulated desktop; the playback thread's turns run on a manual clock.
 #pragma once
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "macro/event_steps.h"
 #include "macro/playback_hook.h"
 #include "macro/record_hook.h"
+#include "macro/sim/manual_playback_clock.h"
 #include "support/core_fixture.h"
 
 namespace mv::testing {
 
-class ManualScheduler : public PlaybackScheduler {
- public:
-  explicit ManualScheduler(SimDesktop& desktop) : desktop_(desktop) {}
-  void runAfter(std::uint32_t ms, std::function<void()> turn) override {
-    due_ = desktop_.tickCount() + ms;
-    turn_ = std::move(turn);
-  }
-  void cancel() override { turn_ = nullptr; }
-  bool pending() const { return static_cast<bool>(turn_); }
-  std::uint32_t due() const { return due_; }
-  // Advances the clock to the pending turn and runs it.
-  bool runNext() {
-    if (!turn_) return false;
-    if (static_cast<std::int32_t>(due_ - desktop_.tickCount()) > 0)
-      desktop_.advanceClock(due_ - desktop_.tickCount());
-    std::function<void()> turn = std::move(turn_);
-    turn_ = nullptr;
-    turn();
-    return true;
-  }
-  void runAll() {
-    for (int n = 0; n < 100000 && runNext(); ++n) {
-    }
-  }
-
- private:
-  SimDesktop& desktop_;
-  std::function<void()> turn_;
-  std::uint32_t due_ = 0;
-};
-
 class MacroFixture : public CoreFixture {
  protected:
-  MacroFixture() : scheduler(desktop), playback(state, controls, desktop, scheduler, "Macrovane test") {
+  MacroFixture() : clock(desktop), playback(state, controls, desktop, clock, clock, "Macrovane test") {
+    clock.watch([this] { return playback.playing(); });
     interpreter.setPlayback(&playback);
     interpreter.setRecordingHandOver([this] { handOverRecordedEvents(state, controls.scriptList()); });
     interpreter.setStopKey([this] { return state.recording.stopKeyPressed.exchange(false); });
@@ -71,20 +43,37 @@ class MacroFixture : public CoreFixture {
     state.recording.eventsList.clear();
     for (const EVENTMSG& e : events) state.recording.eventsList.push_back(e);
   }
-  // Ticks every 100 ms of the clock, with the playback's turns in between
-  // as the window's timers run them, until neither a run nor a playback goes
-  // on. False if that has not happened within `ms`.
+  // Ticks every 100 ms of the clock, with the playback's turns and the
+  // calls it hands the GUI thread in between, until neither a run nor a
+  // playback goes on. False if that has not happened within `ms`.
   bool runUntilIdle(std::uint32_t ms = 60000) {
     const std::uint32_t end = desktop.tickCount() + ms;
     while (state.run.running || playback.playing()) {
       if (static_cast<std::int32_t>(desktop.tickCount() - end) >= 0) return false;
       const std::uint32_t nextTick = desktop.tickCount() + 100;
-      while (scheduler.pending() && static_cast<std::int32_t>(scheduler.due() - nextTick) <= 0)
-        scheduler.runNext();
+      while (clock.pending() && static_cast<std::int32_t>(clock.due() - nextTick) <= 0) {
+        clock.runNext();
+        runWindowCalls();
+      }
       desktop.advanceClock(nextTick - desktop.tickCount());
       interpreter.tick();
     }
     return true;
+  }
+  // What the window does with a played event, called on the playback
+  // thread: run on this one after the playback's turn, as the window's
+  // event loop would.
+  void windowHandles(std::function<void()> call) {
+    std::lock_guard lock(windowMutex_);
+    windowCalls_.push_back(std::move(call));
+  }
+  void runWindowCalls() {
+    std::vector<std::function<void()>> calls;
+    {
+      std::lock_guard lock(windowMutex_);
+      calls.swap(windowCalls_);
+    }
+    for (const auto& call : calls) call();
   }
   // How many injected events carried `message`.
   int injectedCount(std::uint32_t message) const {
@@ -94,8 +83,12 @@ class MacroFixture : public CoreFixture {
     return n;
   }
 
-  ManualScheduler scheduler;
+  ManualPlaybackClock clock;
   EventPlayback playback;
+
+ private:
+  std::mutex windowMutex_;
+  std::vector<std::function<void()>> windowCalls_;
 };
 
 inline EVENTMSG move(std::uint32_t x, std::uint32_t y, std::uint32_t time) {

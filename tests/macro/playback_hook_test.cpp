@@ -15,7 +15,7 @@ class PlaybackTest : public MacroFixture {
   std::vector<std::string> play(const std::vector<EVENTMSG>& events) {
     setEvents(events);
     playback.startPlayback();
-    scheduler.runAll();
+    clock.runAll();
     return injected();
   }
 };
@@ -97,11 +97,58 @@ TEST_F(PlaybackTest, AnEventOverdueByTenSecondsEndsWithFiveBoxes) {
   setEvents({move(1, 1, 10), move(2, 2, 20)});
   playback.startPlayback();
   desktop.advanceClock(10050);
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_FALSE(playback.playing());
   EXPECT_FALSE(state.run.running);
   EXPECT_EQ(controls.boxes, (std::vector<std::string>{"Delta: -10040", "start time: 0", "GetTickCount: 10050",
                                                       "eventsList.front().time: 10", "TimeSkip: 0"}));
+}
+
+// The hook's ends take effect on the GUI thread: until its event loop has
+// run the end the playback thread handed over, the playback still plays (a
+// run waiting for it still waits), what it pressed is still down, and no
+// box is shown.
+TEST_F(PlaybackTest, AnEndTakesEffectWhenTheGuiThreadRunsIt) {
+  const struct {
+    std::vector<EVENTMSG> events;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{event(WM_KEYDOWN, 0x41, 1, 10)}, {}},
+      {{event(WM_KEYDOWN, 0x41, 1, 10), event(WM_KEYUP, 0x41, 1, 10100)},
+       {"Macrovane test: delta is greater than 10000"}},
+  };
+  for (const auto& c : cases) {
+    controls.boxes.clear();
+    setEvents(c.events);
+    playback.startPlayback();
+    while (clock.runTurn()) {
+    }
+    EXPECT_TRUE(playback.playing());
+    EXPECT_TRUE(desktop.programInputHeld());
+    EXPECT_TRUE(controls.boxes.empty());
+    clock.runPosted();
+    EXPECT_FALSE(playback.playing());
+    EXPECT_FALSE(desktop.programInputHeld());
+    EXPECT_EQ(controls.boxes, c.boxes);
+  }
+}
+
+// An end handed over just before a Stop belongs to the stopped playback: it
+// leaves the one started next alone.
+TEST_F(PlaybackTest, AnEndOfAStoppedPlaybackLeavesTheNextOneAlone) {
+  setEvents({event(WM_KEYDOWN, 0x41, 1, 10)});
+  playback.startPlayback();
+  while (clock.runTurn()) {
+  }
+  interpreter.stop();
+  setEvents({move(1, 1, 500)});
+  playback.startPlayback();
+  clock.runPosted();
+  EXPECT_TRUE(playback.playing());
+  clock.runAll();
+  EXPECT_FALSE(playback.playing());
+  EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 65,1 @10", "inject 0x101 65,1 @10",
+                                                  "inject 0x200 1,1 @510"}));
 }
 
 // Stop, Run and Run from end a playback: it never resumes a stopped run,
@@ -111,10 +158,10 @@ TEST_F(PlaybackTest, RunControlEndsThePlaybackAndReleasesWhatItHolds) {
     desktop.clearLog();
     setEvents({event(WM_KEYDOWN, 0x10 | (50 << 8), 1, 0), event(WM_LBUTTONDOWN, 7, 8, 0), move(1, 1, 500)});
     playback.startPlayback();
-    scheduler.runNext();
+    clock.runNext();
     (interpreter.*control)();
     EXPECT_FALSE(playback.playing());
-    EXPECT_FALSE(scheduler.pending());
+    EXPECT_FALSE(clock.pending());
     EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 12816,1 @0", "inject 0x201 7,8 @0",
                                                     "inject 0x202 7,8 @0", "inject 0x101 12816,1 @0"}));
     state.run.running = false;
@@ -135,7 +182,7 @@ TEST_F(PlaybackTest, ANormalEndReleasesWhatTheBlockLeftDown) {
   desktop.clearLog();
   setEvents({event(WM_RBUTTONDOWN, 1, 1, 0), move(2, 2, 500)});
   playback.startPlayback();
-  scheduler.runNext();
+  clock.runNext();
   playback.uninstall_playback_hook();  // the hook alone removed, nothing released yet
   ASSERT_TRUE(desktop.programInputHeld());
   setEvents({move(3, 3, 10)});
@@ -149,10 +196,10 @@ TEST_F(PlaybackTest, ANormalEndReleasesWhatTheBlockLeftDown) {
 TEST_F(PlaybackTest, StartingAgainEndsTheFirstPlayback) {
   setEvents({event(WM_KEYDOWN, 0x41, 1, 0), move(1, 1, 500)});
   playback.startPlayback();
-  scheduler.runNext();
+  clock.runNext();
   setEvents({move(2, 2, 10)});
   playback.startPlayback();
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 65,1 @0", "inject 0x101 65,1 @0",
                                                   "inject 0x200 2,2 @10"}));
 }
@@ -174,7 +221,7 @@ TEST_F(StopKeyTest, ThePauseKeyStopsARunAndItsPlayback) {
 
   setEvents({move(1, 1, 0), move(2, 2, 500)});
   playback.startPlayback();
-  scheduler.runNext();
+  clock.runNext();
   desktop.pressStopKey();
   interpreter.tick();
   EXPECT_FALSE(playback.playing());

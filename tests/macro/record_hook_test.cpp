@@ -156,7 +156,7 @@ TEST_F(RecordHookTest, AnEventStampedBeforeTheStartIsStoredAtTimeZero) {
   controls.speed = "2";
   setEvents(events);
   playback.startPlayback();
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_TRUE(controls.boxes.empty()) << controls.boxes.front();
   EXPECT_EQ(injectedCount(WM_KEYUP), 1);
 }
@@ -171,14 +171,14 @@ TEST_F(RecordHookTest, StartingARecordingEndsAPlaybackStillPlaying) {
   interpreter.tick();
   interpreter.tick();
   EXPECT_EQ(controls.status(), "Finished");
-  while (injectedCount(WM_LBUTTONDOWN) == 0 && scheduler.runNext()) {
+  while (injectedCount(WM_LBUTTONDOWN) == 0 && clock.runNext()) {
   }
   ASSERT_TRUE(playback.playing());  // the press is down, the move waits
   ASSERT_TRUE(desktop.programInputHeld());
   startRecording(desktop.tickCount() + 10);
   EXPECT_TRUE(state.recording.recording);
   EXPECT_FALSE(playback.playing());
-  EXPECT_FALSE(scheduler.pending());
+  EXPECT_FALSE(clock.pending());
   EXPECT_FALSE(desktop.programInputHeld());
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x201 7,8 @0", "inject 0x202 7,8 @10"}));
   feed(event(WM_KEYDOWN, 0x41, 1, desktop.tickCount() + 5));
@@ -217,7 +217,7 @@ TEST_F(RecordHookTest, AnEventStillBeingStoredNeverGetsIntoThePlayback) {
   EXPECT_FALSE(state.recording.recording);
   ASSERT_TRUE(playback.playing());
   EXPECT_EQ(state.recording.eventsList.size(), 1u);
-  scheduler.runAll();
+  clock.runAll();
   EXPECT_EQ(injected(), (std::vector<std::string>{"inject 0x100 65,1 @1010", "inject 0x101 65,1 @1010"}));
 }
 
