@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "typing"))
-from harness import SwayServer, spawn, wait_for  # noqa: E402
+from harness import SwayServer, spawn, stop, wait_for  # noqa: E402
 from typing_bench import BRACED, make_text, wrong_characters  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
 from typing_wayland_bench import type_once  # noqa: E402
@@ -80,13 +80,7 @@ class KwinServer:
 
     def close(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop(p)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 

@@ -34,6 +34,17 @@ def spawn(args, **kwargs):
     return subprocess.Popen(args, preexec_fn=die_with_parent, **kwargs)
 
 
+def stop(proc):
+    """Ends a process we started: politely, then by force after 5 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class XServer:
     """Xvfb on a display it picks itself (-displayfd), optionally with openbox."""
 
@@ -126,13 +137,7 @@ class SwayServer:
                               text=True, timeout=20).stdout
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
         shutil.rmtree(self.runtime, ignore_errors=True)
         try:
             os.remove(self.runtime + ".conf")
@@ -178,13 +183,7 @@ class WestonServer:
         return self.x_server.xdotool(*args)
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -257,13 +256,7 @@ class GnomeShellServer:
 
     def close(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop(p)
         self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
@@ -402,13 +395,7 @@ class Window:
         return tuple(map(int, pos.split(","))), tuple(map(int, size.split("x")))
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
 
 
 def _near(a, b):
