@@ -49,15 +49,25 @@ void redirect(int fd, const std::string& file) {
   _exit(127);
 }
 
-}  // namespace
-
-namespace {
-
 // Installs the extension in `from` under the data folder's extensions.
 void installExtension(const std::string& from, const std::string& dataHome, const std::string& uuid) {
   const std::string to = dataHome + "/gnome-shell/extensions/" + uuid;
   std::filesystem::create_directories(to);
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+// A connection of the test's own to the bus at `address`; null when none.
+GDBusConnection* connectTo(const std::string& address) {
+  return g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+}
+
+void disconnect(GDBusConnection* bus) {
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
 }
 
 }  // namespace
@@ -169,11 +179,7 @@ void GnomeServer::continueCompositor() const {
 }
 
 std::string GnomeServer::evaluate(const std::string& expression) const {
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      bus_.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* bus = connectTo(bus_);
   if (!bus) return {};
   GVariant* reply =
       g_dbus_connection_call_sync(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", "Eval",
@@ -187,8 +193,7 @@ std::string GnomeServer::evaluate(const std::string& expression) const {
     if (ok) result = text;
     g_variant_unref(reply);
   }
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
+  disconnect(bus);
   return result;
 }
 
@@ -202,11 +207,7 @@ bool GnomeServer::waitForFile(const std::string& path, pid_t child) const {
 }
 
 bool GnomeServer::waitForService(const char* name, pid_t child) const {
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      bus_.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+  GDBusConnection* bus = connectTo(bus_);
   if (!bus) return false;
   bool owned = false;
   for (int waited = 0; waited < kStartTimeoutMs && !owned; waited += 20) {
@@ -219,8 +220,7 @@ bool GnomeServer::waitForService(const char* name, pid_t child) const {
     if (owned || waitpid(child, nullptr, WNOHANG) == child) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  g_dbus_connection_close_sync(bus, nullptr, nullptr);
-  g_object_unref(bus);
+  disconnect(bus);
   return owned;
 }
 
