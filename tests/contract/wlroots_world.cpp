@@ -95,10 +95,14 @@ class WlrootsWorld : public WaylandClientWorld {
                          " " + std::to_string(height) + ", move absolute position " + std::to_string(x) +
                          " " + std::to_string(y));
     client->waitFor([&](const ClientState& s) { return s.sized && s.width == width && s.height == height; });
-    // The compositor shows the new size only after the client's next frame.
+    // The compositor shows the new size only after the client's next frame,
+    // and the window at its place only once it has moved it: corner to
+    // corner (its centre showed it still tiled, before the move).
+    const COLORREF shown = makeRgb((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
     eventually([&] {
-      return desktop_->getPixel(x + width / 2, y + height / 2) ==
-             makeRgb((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+      return desktop_->getPixel(x, y) == shown &&
+             desktop_->getPixel(x + width - 1, y + height - 1) == shown &&
+             desktop_->getPixel(x - 1, y - 1) != shown;
     });
     return client;
   }
