@@ -127,6 +127,9 @@ bool QuorixFrmApp::OnInit() {
   CallAfter([this] {
     core_->recordHook.SetHook();
     core_->watchStopKey();
+    // Insert is read on the desktop's thread and captures on ours.
+    core_->captureKeyWatched =
+        !core_->desktop->watchCaptureKey([this] { CallAfter([this] { core_->capture.captureOnInsert(); }); });
   });
   return true;
 }
@@ -241,7 +244,12 @@ int QuorixFrmApp::OnExit() {
   // The frame is gone: drop the core that pointed at its controls.
   desktopBackend->dropOwnInput(nullptr);
   ownInput_.setIsOwn(nullptr);
-  if (core_) core_->recordHook.uninstall_record_hook();
+  if (core_) {
+    core_->recordHook.uninstall_record_hook();
+    // The desktop outlives the core its key watches call into.
+    core_->desktop->watchStopKey(nullptr);
+    core_->desktop->watchCaptureKey(nullptr);
+  }
   core_.reset();
   return 0;
 }

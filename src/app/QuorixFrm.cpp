@@ -535,9 +535,9 @@ void QuorixFrm::OnCharHook(wxKeyEvent& event) {
 
 // Keys that reach the frame itself: Insert captures.
 void QuorixFrm::QuorixFrmKeyDown(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_INSERT)
-    core_->capture.captureOnInsert();
-  else
+  if (event.GetKeyCode() == WXK_INSERT) {
+    if (!core_->captureKeyWatched) core_->capture.captureOnInsert();
+  } else
     event.Skip();
 }
 

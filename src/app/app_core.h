@@ -82,6 +82,10 @@ struct AppCore {
     desktop->watchStopKey([this] { state.recording.stopKeyPressed = true; });
   }
 
+  // Where the desktop watches Insert everywhere, our window leaves the key
+  // to that watch rather than capture twice.
+  bool captureKeyWatched = false;
+
   // Close, New and Open ask before unsaved changes are lost; --run and
   // --batch never wait for a user.
   bool askBeforeLosingWork = true;

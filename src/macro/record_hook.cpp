@@ -147,6 +147,7 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
   if (rec.recording) {
     controls.setStatus("Recording stoped");
     rec.recording = false;
+    desktop.recordMoves(false);
     return;
   }
   if (!hook.SetHook()) {
@@ -163,6 +164,7 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
   rec.dropHeldMove = true;
   state.capture.mouse_seek = true;
   rec.recording = true;
+  desktop.recordMoves(true);
 }
 
 }  // namespace mv

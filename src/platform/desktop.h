@@ -237,6 +237,9 @@ class Desktop {
   virtual Refusal startRecordHook(RecordCallback callback) = 0;
   // Stops the record thread and waits for it; safe when not started.
   virtual void stopRecordHook() = 0;
+  // Whether the hook's moves are kept now (a recording runs): a desktop
+  // that pays a read of the cursor for each move reads none while not.
+  virtual void recordMoves(bool /*kept*/) {}
   // Injects one event so that it is the next event any client observes:
   // the key by its evdev code (by its virtual key when 0), the pointer moved
   // to the event's point first. Its time and window play no part.
@@ -246,6 +249,11 @@ class Desktop {
   // sends itself never count. Null stops watching. Refused where no key
   // reaches the program unless its own window has the focus.
   virtual Refusal watchStopKey(std::function<void()> handler) = 0;
+  // The same for the Insert key, where the desktop can watch it beyond our
+  // own window (which sees it anyway); refused elsewhere.
+  virtual Refusal watchCaptureKey(std::function<void()> /*handler*/) {
+    return Unsupported{"the Insert key reaches Macrovane only in its own window here"};
+  }
 
   // --- Ending -----------------------------------------------------------
   // Releases every key and mouse button this desktop pressed (keyEvent,

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
 #include "desktop_world.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "scripted_devices.h"
 #include "sendkeys/send_keys.h"
 #include "text/utf8_sequence.h"
 
@@ -237,6 +241,88 @@ TEST_P(DesktopContract, RecordedEventsPlayBackThroughInjectEvent) {
   const std::vector<ClientButton> expected = {{MouseButton::Left, true, at}, {MouseButton::Left, false, at}};
   EXPECT_EQ(world_->buttons(2), expected);
   EXPECT_FALSE(world_->anyButtonDown());
+}
+
+// Where the desktop reads the kernel's input devices (Wayland), a scripted
+// keyboard and mouse are recorded with the cursor where the desktop reads
+// it, and what was recorded plays back as the user typed and clicked. The
+// Pause and Insert keys reach their watches with the focus in the client.
+TEST_P(DesktopContract, InputFromTheDevicesIsRecordedAndPlaysBack) {
+  auto* wayland = dynamic_cast<wayland::WaylandDesktop*>(&desktop());
+  if (!wayland) GTEST_SKIP() << "this desktop records from its own server";
+  ScriptedDevices devices;
+  wayland->useInputDevices(devices.devices());
+  EXPECT_TRUE(desktop().capabilities().record);
+  const Point o = world_->openFocusedClient(100, 100, 300, 200);
+  const Point at{o.x + 40, o.y + 30};
+
+  Received received;
+  ASSERT_FALSE(desktop().startRecordHook([&](const InputEvent& e) { received.event(e); }));
+  desktop().recordMoves(true);
+  devices.tap(KEY_A);
+  devices.tap(KEY_B);
+  desktop().setCursorPos(at.x, at.y);
+  devices.motion(1, 0);
+  devices.frame({{{}, EV_KEY, BTN_LEFT, 1}});
+  devices.frame({{{}, EV_KEY, BTN_LEFT, 0}});
+  std::vector<InputEvent> recorded = received.eventsUntil(
+      [](const std::vector<InputEvent>& e) { return !e.empty() && e.back().kind == InputKind::ButtonUp; });
+  desktop().stopRecordHook();
+
+  std::vector<InputEvent> keysAndButtons;
+  for (const InputEvent& e : recorded)
+    if (e.kind != InputKind::MouseMove) keysAndButtons.push_back(e);
+  ASSERT_EQ(keysAndButtons.size(), 6u);
+  const InputKind kinds[] = {InputKind::KeyDown, InputKind::KeyUp,      InputKind::KeyDown,
+                             InputKind::KeyUp,   InputKind::ButtonDown, InputKind::ButtonUp};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(keysAndButtons[i].kind, kinds[i]) << i;
+  EXPECT_EQ(keysAndButtons[0].vk, 'A');
+  EXPECT_EQ(keysAndButtons[0].evdevCode, KEY_A);
+  EXPECT_EQ(keysAndButtons[2].vk, 'B');
+  EXPECT_EQ(keysAndButtons[4].point, at);
+  EXPECT_EQ(keysAndButtons[5].point, at);
+
+  desktop().setCursorPos(o.x + 200, o.y + 150);
+  for (const InputEvent& e : recorded) desktop().injectEvent(e);
+  desktop().syncInput();
+  EXPECT_EQ(world_->typedText(2), "ab");
+  const std::vector<ClientButton> expected = {{MouseButton::Left, true, at}, {MouseButton::Left, false, at}};
+  EXPECT_EQ(world_->buttons(2), expected);
+
+  std::atomic<int> stops = 0, captures = 0;
+  ASSERT_FALSE(desktop().watchStopKey([&] { ++stops; }));
+  ASSERT_FALSE(desktop().watchCaptureKey([&] {
+    received.event({});
+    ++captures;
+  }));
+  devices.tap(KEY_PAUSE);
+  devices.tap(KEY_INSERT);
+  received.events(recorded.size() + 1);
+  desktop().watchStopKey(nullptr);
+  desktop().watchCaptureKey(nullptr);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(captures, 1);
+}
+
+// Without a device this user may read, recording and the keys are refused
+// in words that say how to allow it.
+TEST_P(DesktopContract, UnreadableDevicesAreRefusedWithTheWayToAllowThem) {
+  auto* wayland = dynamic_cast<wayland::WaylandDesktop*>(&desktop());
+  if (!wayland) GTEST_SKIP() << "this desktop records from its own server";
+  ScriptedDevices folder;
+  wayland::InputDevices denied = folder.devices();
+  denied.open = [](const std::string&) {
+    return evdev::OpenedDevice{evdev::OpenedDevice::Outcome::Denied, {}};
+  };
+  wayland->useInputDevices(denied);
+  EXPECT_FALSE(desktop().capabilities().record);
+  EXPECT_FALSE(desktop().capabilities().stopKey);
+  for (const Refusal& refused : {desktop().startRecordHook([](const InputEvent&) {}),
+                                 desktop().watchStopKey([] {}), desktop().watchCaptureKey([] {})}) {
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reason, evdev::inputAccessDenied().reason);
+  }
+  EXPECT_NE(evdev::inputAccessDenied().reason.find("sudo usermod -aG input $USER"), std::string::npos);
 }
 
 TEST_P(DesktopContract, WhatADesktopDoesNotOfferIsRefused) {

@@ -1,7 +1,7 @@
 """The window on a Wayland desktop (headless sway, no X server): the
 program's own Enter never presses its own Run button, a --run gives the
 focus back to the application the user was in, and recording says plainly
-that it needs an X11 session."""
+that it reads the input devices when it finds none."""
 
 import json
 import os
@@ -69,7 +69,7 @@ class WaylandWindow(E2ETest):
         out.seek(0)
         self.assertEqual(out.read(), b"hello\n")
 
-    def test_recording_says_it_needs_an_x11_session(self):
+    def test_recording_says_it_reads_the_input_devices(self):
         w = self.window()
         # As a user does it, with the keyboard: the box's own loop would hold
         # a press through the accessibility bus until the box closes.
@@ -79,7 +79,9 @@ class WaylandWindow(E2ETest):
         box = wait_for(lambda: self.box(w))
         self.assertTrue(box)
         texts = [n.name for n in w._find(box, lambda n: n.getRoleName() == "label", all_matches=True)]
-        self.assertTrue(any("recording needs an X11 session" in t for t in texts), texts)
+        # The tests' input device folder holds none.
+        self.assertTrue(any("Recording is not available: recording on Wayland reads the input devices, and no "
+                            "keyboard or mouse is among them" in t for t in texts), texts)
         self.assertNotIn("recording", (w.status() or "").lower())
 
     def test_a_killed_compositor_ends_the_program_within_two_seconds(self):

@@ -175,13 +175,14 @@ TEST_F(GnomeMouseScreenTest, WhatGnomeDoesNotOfferIsRefused) {
   EXPECT_FALSE(caps.record);
   EXPECT_FALSE(caps.stopKey);
   EXPECT_FALSE(caps.windows);
+  // The tests' input device folder holds none.
   const Refusal record = desktop_->startRecordHook([](const InputEvent&) {});
   ASSERT_TRUE(record);
   EXPECT_EQ(record->reason,
-            "recording needs an X11 session: a Wayland desktop shows no program the user's input");
+            "recording on Wayland reads the input devices, and no keyboard or mouse is among them");
   const Refusal stopKey = desktop_->watchStopKey([] {});
   ASSERT_TRUE(stopKey);
-  EXPECT_EQ(stopKey->reason, "a Wayland desktop gives keys only to the window that has the focus");
+  EXPECT_EQ(stopKey->reason, record->reason);
   EXPECT_TRUE(desktop_->topLevelWindows().empty());
   EXPECT_EQ(desktop_->activeWindow(), 0u);
   EXPECT_FALSE(desktop_->activateWindow(1));

@@ -138,6 +138,10 @@ Unsupported inputAccessDenied() {
       "can read the keyboard"};
 }
 
+Unsupported noInputDevices() {
+  return Unsupported{"recording on Wayland reads the input devices, and no keyboard or mouse is among them"};
+}
+
 // Read between two reads of the steady clock, so the offset is exact to
 // the millisecond when both are the same clock.
 std::uint32_t clockOffsetTo(int clock) {

@@ -76,6 +76,8 @@ DeviceAccess probeInputDevices(const std::string& directory = "/dev/input",
 
 // The refusal of recording when no device may be read, in the program's words.
 Unsupported inputAccessDenied();
+// The same when there is no keyboard or pointing device to read.
+Unsupported noInputDevices();
 
 // The clock of a device's records to tickCount(), measured now: the
 // offset to add to a time read on `clock` (CLOCK_MONOTONIC, CLOCK_REALTIME).

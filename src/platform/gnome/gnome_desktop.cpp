@@ -57,7 +57,10 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
         place_(session_->place()),
         layout_(std::move(layout)),
         layoutSyms_(layoutKeysyms(layout_->xkb())) {}
-  ~GnomeDesktop() override { releaseHeldInput(); }
+  ~GnomeDesktop() override {
+    stopReadingDevices();
+    releaseHeldInput();
+  }
 
   void syncInput() override { session_->numLock(); }
   Point cursorPos() override;
@@ -76,7 +79,8 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   WindowId activeWindow() override { return shell_ ? shell_->active() : 0; }
 
   Capabilities capabilities() override {
-    return {.record = false, .stopKey = false, .windows = shell_ != nullptr, .showsWithoutFocus = false};
+    const bool devices = readsUserInput();
+    return {.record = devices, .stopKey = devices, .windows = shell_ != nullptr, .showsWithoutFocus = false};
   }
 
  private:

@@ -30,8 +30,8 @@ namespace mv {
 //   `keepOwnWindowsAbove`, the shell keeps this process's windows above the
 //   others. Without the extension: no window list (topLevelWindows empty,
 //   activeWindow 0), and `withoutWindows` says how to turn it on.
-// - No recording and no stop key outside our window; isKeyDown answers for
-//   our keys.
+// - Recording, the Pause and the Insert key read the kernel's input
+//   devices; isKeyDown answers for our keys.
 std::unique_ptr<Desktop> openGnomeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,
                                           std::string& whyNot, std::string& withoutWindows);
 

@@ -72,8 +72,9 @@ class KdeDesktop : public wayland::WaylandDesktop {
   WindowId activeWindow() override;
 
   Capabilities capabilities() override {
-    return {.record = false,
-            .stopKey = false,
+    const bool devices = readsUserInput();
+    return {.record = devices,
+            .stopKey = devices,
             .windows = windows_.available(),
             .showsWithoutFocus = showsWithoutFocus_};
   }
@@ -120,6 +121,7 @@ KdeDesktop::KdeDesktop(std::unique_ptr<Connection> connection, std::shared_ptr<X
 // A client that goes with a key held leaves it held in KWin. The watcher
 // is woken by an answer to a round trip, or by the connection's end.
 KdeDesktop::~KdeDesktop() {
+  stopReadingDevices();
   releaseHeldInput();
   {
     Lock lock(mutex_);

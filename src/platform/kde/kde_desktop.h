@@ -27,7 +27,7 @@ namespace mv {
 // - Screen coordinates are the compositor's layout; windowClass is the
 //   app id. With `keepOwnWindowsAbove`, windows of this process are kept
 //   above the others, as the program's windows stay on top.
-// - Recording and the stop key are refused, as on every Wayland desktop.
+// - Recording, the Pause and the Insert key read the kernel's input devices.
 // - No Wayland wait holds the desktop's lock, and every wait has a
 //   deadline (2 s): one that passes reports the desktop lost.
 std::unique_ptr<Desktop> openKdeDesktop(const char* waylandDisplay, bool keepOwnWindowsAbove,

@@ -1,25 +1,48 @@
-// What every Wayland desktop answers alike: a compositor shows a client
-// neither the user's input nor its keys outside the client's own window,
-// and gives it no bell.
+// What every Wayland desktop answers alike: the user's input comes from the
+// kernel's input devices (a compositor shows a client none of it), and
+// there is no bell.
 #pragma once
 
 #include "platform/input_desktop.h"
+#include "platform/wayland/device_input.h"
 
 namespace mv::wayland {
 
 class WaylandDesktop : public InputDesktop {
  public:
   void beep(std::uint32_t, std::uint32_t durationMs) override { sleep(durationMs); }
-  Refusal startRecordHook(RecordCallback) override {
-    return Unsupported{"recording needs an X11 session: a Wayland desktop shows no program the user's input"};
+  Refusal startRecordHook(RecordCallback callback) override {
+    return devices_.startRecording(std::move(callback));
   }
-  void stopRecordHook() override {}
-  Refusal watchStopKey(std::function<void()>) override {
-    return Unsupported{"a Wayland desktop gives keys only to the window that has the focus"};
+  void stopRecordHook() override { devices_.stopRecording(); }
+  void recordMoves(bool kept) override { devices_.recordMoves(kept); }
+  Refusal watchStopKey(std::function<void()> handler) override {
+    return devices_.watchStopKey(std::move(handler));
+  }
+  Refusal watchCaptureKey(std::function<void()> handler) override {
+    return devices_.watchCaptureKey(std::move(handler));
+  }
+  bool recordedKeyDown(std::uint8_t vk) override {
+    return devices_.reading() ? devices_.keyDownAsRead(vk) : isKeyDown(vk);
   }
 
+  // Reads these devices instead of the session's (tests script their own);
+  // only while nothing is watched.
+  void useInputDevices(InputDevices devices) { devices_.use(std::move(devices)); }
+
  protected:
-  using InputDesktop::InputDesktop;
+  WaylandDesktop(KeyOutput& keys, PointerOutput& pointer)
+      : InputDesktop(keys, pointer),
+        devices_([&keys] { return keys.layout(); }, [this] { return std::optional<Point>(cursorPos()); }) {}
+
+  // Whether recording and the keys can be watched (capabilities()).
+  bool readsUserInput() { return devices_.readable(); }
+  // First in a backend's destructor: the reader asks the backend for the
+  // cursor until it stops.
+  void stopReadingDevices() { devices_.stopAll(); }
+
+ private:
+  DeviceInput devices_;
 };
 
 }  // namespace mv::wayland

@@ -62,7 +62,8 @@ class WlrootsDesktop : public wayland::WaylandDesktop {
   // No global input reaches a Wayland client: no recording, no stop key
   // outside our own window.
   Capabilities capabilities() override {
-    return {.record = false, .stopKey = false, .windows = true, .showsWithoutFocus = false};
+    const bool devices = readsUserInput();
+    return {.record = devices, .stopKey = devices, .windows = true, .showsWithoutFocus = false};
   }
 
  private:
@@ -103,7 +104,10 @@ WlrootsDesktop::WlrootsDesktop(std::unique_ptr<Connection> connection, std::shar
 }
 
 // Compositors differ in what a vanishing keyboard leaves pressed.
-WlrootsDesktop::~WlrootsDesktop() { releaseHeldInput(); }
+WlrootsDesktop::~WlrootsDesktop() {
+  stopReadingDevices();
+  releaseHeldInput();
+}
 
 // Read where the compositor offers layer surfaces; else where we put it.
 // The window under the pointer lost it to our surface, and compositors
