@@ -129,6 +129,8 @@ TEST_P(DesktopContract, ButtonsArriveWhereTheCursorIs) {
   for (const Click& c : clicks) {
     const Point at{o.x + c.at.x, o.y + c.at.y};
     desktop().setCursorPos(at.x, at.y);
+    // A read of the pointer (an overlay on Wayland) leaves the client under it.
+    EXPECT_EQ(desktop().cursorPos(), at);
     desktop().mouseButton(c.button, true);
     desktop().mouseButton(c.button, false);
     expected.push_back({c.button, true, at});

@@ -143,14 +143,18 @@ void KdeDesktop::watchEvents() {
 }
 
 // The window under the pointer lost it to our surface: the pointer moves
-// onto the point it is at, so that the window has it back.
+// by nothing, so that the window has it back (moved onto the point read, it
+// would jump back while the user moves it on).
 Point KdeDesktop::cursorPos() {
   std::optional<Point> read;
   {
     Lock lock(mutex_);
     read = cursorReader_.read(lock);
   }
-  if (read) pointer_.moveTo(read->x, read->y);
+  if (read) {
+    pointerOut_.nudge(*read);
+    roundtrip();
+  }
   return pointerOut_.position();
 }
 

@@ -17,6 +17,12 @@ void FakePointer::moveTo(Point at) {
   cursor_ = {x, y};
 }
 
+void FakePointer::nudge(Point at) {
+  std::lock_guard lock(mutex_);
+  org_kde_kwin_fake_input_pointer_motion(c_.fakeInput, wl_fixed_from_int(0), wl_fixed_from_int(0));
+  cursor_ = at;
+}
+
 void FakePointer::sendButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
   org_kde_kwin_fake_input_button(c_.fakeInput, evdevButton(button),

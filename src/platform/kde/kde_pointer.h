@@ -20,6 +20,10 @@ class FakePointer : public PointerOutput {
   void moveTo(Point at) override;
   void sendButton(MouseButton button, bool press) override;
   void sendWheel(int steps) override;
+  // A motion by nothing, which has KWin look again at what lies under the
+  // pointer, found at `at` by other means; unlike a move onto the point it
+  // never takes back the user's motion since then.
+  void nudge(Point at);
   // Where this pointer last put it; the desktop reads the real place.
   Point position() override;
   void sent() override { roundtrip_(); }

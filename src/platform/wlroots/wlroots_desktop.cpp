@@ -111,7 +111,9 @@ WlrootsDesktop::~WlrootsDesktop() {
 
 // Read where the compositor offers layer surfaces; else where we put it.
 // The window under the pointer lost it to our surface, and compositors
-// give it back only on motion: the pointer moves onto the point it is at.
+// give it back only on motion: the pointer moves by nothing. (Moved onto
+// the point read, it would jump back while the user moves it on, as it
+// does many times a second while a recording reads it.)
 Point WlrootsDesktop::cursorPos() {
   std::optional<Point> read;
   {
@@ -119,7 +121,10 @@ Point WlrootsDesktop::cursorPos() {
     sendPending();
     read = cursorReader_.read(lock);
   }
-  if (read) pointer_.moveTo(read->x, read->y);
+  if (read) {
+    pointerOut_.nudge(*read);
+    roundtrip();
+  }
   return pointerOut_.position();
 }
 

@@ -36,6 +36,13 @@ void VirtualPointer::moveTo(Point at) {
   cursor_ = {x, y};
 }
 
+void VirtualPointer::nudge(Point at) {
+  std::lock_guard lock(mutex_);
+  zwlr_virtual_pointer_v1_motion(pointer_, steadyMs(), wl_fixed_from_int(0), wl_fixed_from_int(0));
+  zwlr_virtual_pointer_v1_frame(pointer_);
+  cursor_ = at;
+}
+
 void VirtualPointer::sendButton(MouseButton button, bool press) {
   std::lock_guard lock(mutex_);
   zwlr_virtual_pointer_v1_button(pointer_, steadyMs(), evdevButton(button),

@@ -24,6 +24,10 @@ class VirtualPointer : public PointerOutput {
   void moveTo(Point at) override;
   void sendButton(MouseButton button, bool press) override;
   void sendWheel(int steps) override;
+  // A motion by nothing, which has the compositor look again at what lies
+  // under the pointer, found at `at` by other means. Unlike a move onto the
+  // point it never takes back the user's motion since then.
+  void nudge(Point at);
   // Where this pointer last put it: no protocol reports the pointer.
   Point position() override;
   void sent() override { roundtrip_(); }
