@@ -89,6 +89,11 @@ struct RecordingState {
   // The user pressed the stop key (seen on the record thread).
   std::atomic<bool> stopKeyPressed{false};
   EventList eventsList;
+  // The script line the hand-over last wrote a left press into, and its
+  // text, while no release has followed (GUI thread): the press of the
+  // click on the button that stops the recording.
+  int pressLine = -1;
+  std::string pressLineText;
 
   // Ends a recording and empties the list at once, so that no event the
   // record thread is still storing gets into what the list holds next.

@@ -121,6 +121,12 @@ void handOverRecordedEvents(ProgramState& state, ListControl& script) {
       script.insert(at, line);
       state.run.lineInserted(at);
       script.select(at);
+      if (event->message == WM_LBUTTONDOWN) {
+        rec.pressLine = at;
+        rec.pressLineText = line;
+      } else if (event->message == WM_LBUTTONUP) {
+        rec.pressLine = -1;
+      }
     }
     state.capture.mouse_seek = false;
     rec.eventsList.pop_front();

@@ -2,11 +2,13 @@
 // and the button that switches recording on and off.
 #include "macro/record_hook.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace mv {
 
@@ -40,6 +42,18 @@ std::uint32_t sinceStart(std::uint32_t time, std::uint32_t start) {
 int clampToInt(std::int64_t v) {
   return static_cast<int>(
       std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The button stops a recording on the release of its click: a press the
+// hand-over wrote with no release after it is that click's, and played
+// back it would press the button again. Its line goes, unless the user
+// has changed it meanwhile.
+void dropStoppingPress(RecordingState& rec, ListControl& script) {
+  const int line = std::exchange(rec.pressLine, -1);
+  if (line < 0 || line >= script.count() || script.item(line) != rec.pressLineText) return;
+  const int selected = script.selection();
+  script.remove(line);
+  if (selected >= line) script.select(std::max(selected - 1, 0));
 }
 
 }  // namespace
@@ -148,6 +162,7 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
     controls.setStatus("Recording stoped");
     rec.recording = false;
     desktop.recordMoves(false);
+    dropStoppingPress(rec, controls.scriptList());
     return;
   }
   if (!hook.SetHook()) {
@@ -160,6 +175,7 @@ void startStopRecording(ProgramState& state, Controls& controls, Desktop& deskto
   playback.endPlayback();
   controls.setStatus("Recording - Press Pause/Break to Stop Recording");
   rec.eventsList.clear();
+  rec.pressLine = -1;
   rec.start_time_recorder = desktop.tickCount();
   rec.dropHeldMove = true;
   state.capture.mouse_seek = true;

@@ -221,13 +221,11 @@ class PlaybackTests:
         self.server.xdotool("mousemove", 10, 10)
         path = self.script("gtk.txt", "\n".join(lines + [""]).encode())
         code, out, err = self.run_to_the_end(path)
-        # The stopping click's press is in the script only when a tick
-        # handed it over before its release stopped the recording; played,
-        # it presses the Start/Stop button itself, and the release at the
-        # end clicks it. Without it the run simply finishes.
-        if sum(1 for line in lines if re.match(r"^message\(\d+, 513, ", line)) == 1:
-            self.assertEqual(code, 0, err)
-            self.assertEqual(out[0], "Finished")
+        # The click into the application is the only press: the stopping
+        # click's is never kept, so the run never presses the button itself.
+        self.assertEqual(sum(1 for line in lines if re.match(r"^message\(\d+, 513, ", line)), 1, lines)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out[0], "Finished")
         text, buttons = second.result()
         self.assertEqual(text, "hi there")
         self.assertEqual([b[:2] for b in buttons], [["1", "press"], ["1", "release"]])

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "macro/event_steps.h"
 #include "macro/macro_fixture.h"
 
 namespace mv::testing {
@@ -49,6 +50,40 @@ TEST_F(RecordHookTest, TheButtonStartsAndStopsRecording) {
   interpreter.tick();
   EXPECT_EQ(script(), (std::vector<std::string>{":start", ":end"}));
   EXPECT_EQ(stored(), std::vector<EVENTMSG>{event(WM_KEYDOWN, 0x41, 1, 250, 7)});
+}
+
+// The click on the button that stops a recording: its press, handed over
+// before its release stopped the recording, leaves the script again; a
+// click the user finished, or a press line the user edited, stays.
+TEST_F(RecordHookTest, ThePressOfTheClickThatStopsARecordingIsNotKept) {
+  auto record = [&](const std::vector<EVENTMSG>& events) {
+    setScript({":start", ":end"}, 0);
+    startRecording(1000);
+    for (const EVENTMSG& e : events) {
+      feed(e);
+      interpreter.tick();
+    }
+  };
+  const EVENTMSG press = event(WM_LBUTTONDOWN, 40, 50, 1100), release = event(WM_LBUTTONUP, 40, 50, 1150);
+  const EVENTMSG key = event(WM_KEYDOWN, 0x41, 1, 1200);
+  const EVENTMSG stopPress = event(WM_LBUTTONDOWN, 700, 300, 1300);
+
+  record({press, release, key, stopPress});
+  startStopRecording(state, controls, desktop, hook, playback);
+  const std::vector<std::string> kept = {":start", messageLine(event(WM_LBUTTONDOWN, 40, 50, 100)),
+                                         messageLine(event(WM_LBUTTONUP, 40, 50, 150)),
+                                         messageLine(event(WM_KEYDOWN, 0x41, 1, 200)), ":end"};
+  EXPECT_EQ(script(), kept);
+  EXPECT_EQ(selection(), 3);
+
+  record({press, release, key});
+  startStopRecording(state, controls, desktop, hook, playback);
+  EXPECT_EQ(script(), kept) << "no press left open";
+
+  record({key, stopPress});
+  controls.script.items[2] = "message(0, 513, 1, 1, 5)";
+  startStopRecording(state, controls, desktop, hook, playback);
+  EXPECT_EQ(script().size(), 4u) << "an edited line is the user's";
 }
 
 TEST_F(RecordHookTest, TheButtonDoesNothingWhileAScriptRuns) {
