@@ -22,6 +22,9 @@ const MACROVANE_INTERFACE = `
       <arg type="(iiii)" direction="out" name="rect"/>
     </method>
     <method name="KeepCallerAbove"/>
+    <method name="Pointer">
+      <arg type="(ii)" direction="out" name="point"/>
+    </method>
     <property name="Version" type="u" access="read"/>
   </interface>
 </node>`;
@@ -88,6 +91,13 @@ class MacrovaneService {
             return [0, 0, 0, 0];
         const rect = window.get_frame_rect();
         return [rect.x, rect.y, rect.width, rect.height];
+    }
+
+    // Where the pointer is now, as the shell itself tracks it: a screen
+    // cast reports another's motion late or not at all.
+    Pointer() {
+        const [x, y] = global.get_pointer();
+        return [x, y];
     }
 
     // Only the caller's own windows: the process is read off the bus, not

@@ -27,6 +27,7 @@ class GnomeServer {
   const std::string& runtimeDir() const { return runtimeDir_; }
   const std::string& waylandDisplay() const { return display_; }
   const std::string& busAddress() const { return bus_; }
+  pid_t compositorPid() const { return compositor_; }
   // Points this process's session bus, runtime directory and Wayland
   // display at the server, for a desktop opened in-process.
   void enter() const;

@@ -26,6 +26,7 @@ class KdeServer {
   const std::string& runtimeDir() const { return runtimeDir_; }
   const std::string& dataDir() const { return dataDir_; }
   const std::string& waylandDisplay() const { return display_; }
+  pid_t compositorPid() const { return children_.size() > 1 ? children_[1] : -1; }
   // The environment a program of this session has (no X display).
   std::vector<std::string> environment() const;
   // Points this process's folders, session bus and Wayland display at the

@@ -30,6 +30,7 @@ class XServer {
   bool ok() const { return ok_; }
   // ":N", for XOpenDisplay and $DISPLAY.
   const std::string& displayName() const { return display_; }
+  pid_t serverPid() const { return server_; }
   // Runs a shell command against this display (DISPLAY set); its exit status.
   int run(const std::string& command) const;
 

@@ -64,6 +64,13 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
 
   void syncInput() override { session_->numLock(); }
   Point cursorPos() override;
+  // The shell follows the user's motion at once; the screen cast reports
+  // another's motion late, if at all.
+  std::optional<Point> recordedCursor() override {
+    if (shell_)
+      if (std::optional<Point> at = shell_->pointer()) return at;
+    return cursorPos();
+  }
 
   int screenWidth() override { return place_.x + place_.width; }
   int screenHeight() override { return place_.y + place_.height; }

@@ -110,6 +110,19 @@ bool ShellWindows::activate(WindowId id) {
   return found;
 }
 
+std::optional<Point> ShellWindows::pointer() {
+  if (noPointer_) return std::nullopt;
+  GVariant* reply = call("Pointer", nullptr, "((ii))");
+  if (!reply) {
+    noPointer_ = true;  // asked once of an extension that cannot say
+    return std::nullopt;
+  }
+  gint32 x = 0, y = 0;
+  g_variant_get(reply, "((ii))", &x, &y);
+  g_variant_unref(reply);
+  return Point{x, y};
+}
+
 void ShellWindows::keepOwnWindowsAbove() {
   if (GVariant* reply = call("KeepCallerAbove", nullptr, "()")) g_variant_unref(reply);
 }

@@ -7,7 +7,9 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +39,16 @@ class ShellWindows {
   // Keeps every window of this process, now and to come, above the others
   // for as long as this connection lives.
   void keepOwnWindowsAbove();
+  // Where the pointer is, as the shell tracks it; empty when the shell did
+  // not answer (an extension from before it could say).
+  std::optional<Point> pointer();
 
  private:
   explicit ShellWindows(GDBusConnection* bus) : bus_(bus) {}
   GVariant* call(const char* method, GVariant* args, const char* replyType);
 
   GDBusConnection* bus_;
+  std::atomic<bool> noPointer_{false};
 };
 
 // The extension's uuid, as `gnome-extensions enable` takes it.

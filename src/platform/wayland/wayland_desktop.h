@@ -33,7 +33,11 @@ class WaylandDesktop : public InputDesktop {
  protected:
   WaylandDesktop(KeyOutput& keys, PointerOutput& pointer)
       : InputDesktop(keys, pointer),
-        devices_([&keys] { return keys.layout(); }, [this] { return std::optional<Point>(cursorPos()); }) {}
+        devices_([&keys] { return keys.layout(); }, [this] { return recordedCursor(); }) {}
+
+  // Where a recorded event happened: the cursor, unless the backend has a
+  // better way to follow the user's own motion.
+  virtual std::optional<Point> recordedCursor() { return cursorPos(); }
 
   // Whether recording and the keys can be watched (capabilities()).
   bool readsUserInput() { return devices_.readable(); }
