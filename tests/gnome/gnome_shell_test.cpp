@@ -1,17 +1,22 @@
 // The real program under a headless GNOME Shell, as a user of GNOME meets
 // it: its window whole and above the others, {APPACTIVATE} between two GTK
 // applications and a --run giving the focus back, through Macrovane's
-// extension; and what it says where the extension is off.
+// extension; what it says where the extension is off; and a recording
+// taking the pointer from the shell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include "gnome_server.h"
+#include "platform/gnome/gnome_desktop.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "scripted_devices.h"
 #include "support/text_files.h"
 #include "sway_server.h"
 
@@ -105,6 +110,46 @@ TEST(GnomeShellTest, WithoutTheExtensionTheProgramSaysHowToTurnItOn) {
       "cannot give the focus back: turn it on with \"gnome-extensions enable macrovane@macrovane.github.io\" "
       "(once newly installed, after logging in again)\n");
   endChild(probe);
+}
+
+// A recording reads where the user's pointer is from the shell, which
+// follows another's motion at once (the screen cast reports it late): a
+// second session moves the pointer, a scripted mouse clicks.
+TEST(GnomeShellTest, ARecordingTakesTheUsersPointerFromTheShell) {
+  GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
+  ASSERT_TRUE(shell.ok()) << "headless GNOME Shell did not start";
+  shell.enter();
+  std::string whyNot, withoutWindows;
+  std::unique_ptr<Desktop> desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  ASSERT_TRUE(desktop) << whyNot;
+  EXPECT_EQ(withoutWindows, "");
+  std::unique_ptr<Desktop> user = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  ASSERT_TRUE(user) << whyNot;
+  ScriptedDevices devices;
+  dynamic_cast<wayland::WaylandDesktop&>(*desktop).useInputDevices(devices.devices());
+  Received received;
+  ASSERT_FALSE(desktop->startRecordHook([&](const InputEvent& e) { received.event(e); }));
+  desktop->recordMoves(true);
+  std::vector<Point> clicked;
+  for (const Point at : {Point{300, 200}, Point{640, 410}}) {
+    user->setCursorPos(at.x, at.y);
+    const std::string shown = "[" + std::to_string(at.x) + "," + std::to_string(at.y) + "]";
+    ASSERT_EQ(evaluateUntil(shell, "global.get_pointer().slice(0, 2)", shown), shown);
+    devices.frame({{{}, EV_KEY, BTN_LEFT, 1}});
+    devices.frame({{{}, EV_KEY, BTN_LEFT, 0}});
+    clicked.push_back(at);
+    // The point is read as the click is: the user moves on only after it.
+    received.eventsUntil([&](const std::vector<InputEvent>& events) {
+      return std::count_if(events.begin(), events.end(), [](const InputEvent& e) {
+               return e.kind == InputKind::ButtonUp;
+             }) == static_cast<std::ptrdiff_t>(clicked.size());
+    });
+  }
+  desktop->stopRecordHook();
+  std::vector<Point> recorded;
+  for (const InputEvent& e : received.events(0))
+    if (e.kind == InputKind::ButtonDown) recorded.push_back(e.point);
+  EXPECT_EQ(recorded, clicked);
 }
 
 }  // namespace
