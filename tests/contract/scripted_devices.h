@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "evdev/reader_support.h"
 #include "platform/evdev/input_devices.h"
 #include "platform/wayland/device_input.h"
 
@@ -97,30 +98,6 @@ class ScriptedDevices {
   int writeEnd_ = -1;
 };
 
-// Events a desktop's thread hands over, for the test's thread to wait on.
-class Received {
- public:
-  void event(const InputEvent& e) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(e);
-    changed_.notify_all();
-  }
-  // The events so far, once there are `count` (or a deadline far beyond any
-  // wait a passing test has is past).
-  std::vector<InputEvent> events(std::size_t count) {
-    return eventsUntil([count](const std::vector<InputEvent>& e) { return e.size() >= count; });
-  }
-  template <typename Done>
-  std::vector<InputEvent> eventsUntil(Done done) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return done(events_); });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<InputEvent> events_;
-};
+using evdev::testing::Received;
 
 }  // namespace mv::testing

@@ -64,8 +64,13 @@ class Received {
   // The events so far, once there are at least `count` (or the deadline,
   // far beyond any wait a passing test has, is past).
   std::vector<InputEvent> events(std::size_t count) {
+    return eventsUntil([count](const std::vector<InputEvent>& e) { return e.size() >= count; });
+  }
+  // The same once `done` holds for them.
+  template <typename Done>
+  std::vector<InputEvent> eventsUntil(Done done) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kDeadline, [&] { return events_.size() >= count; });
+    changed_.wait_for(lock, kDeadline, [&] { return done(events_); });
     return events_;
   }
   // The device changes so far, once `change` is among them.
