@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "evdev/scripted_devices.h"
 #include "gnome_server.h"
 #include "kde_server.h"
 #include "platform/gnome/gnome_desktop.h"
@@ -30,7 +31,6 @@
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
-#include "scripted_devices.h"
 #include "support/x_server.h"
 #include "sway_server.h"
 #include "test_client.h"

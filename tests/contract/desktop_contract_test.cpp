@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "desktop_world.h"
+#include "evdev/scripted_devices.h"
 #include "platform/wayland/wayland_desktop.h"
-#include "scripted_devices.h"
 #include "sendkeys/send_keys.h"
 #include "text/utf8_sequence.h"
 
@@ -312,7 +312,7 @@ TEST_P(DesktopContract, UnreadableDevicesAreRefusedWithTheWayToAllowThem) {
   auto* wayland = dynamic_cast<wayland::WaylandDesktop*>(&desktop());
   if (!wayland) GTEST_SKIP() << "this desktop records from its own server";
   ScriptedDevices folder;
-  wayland::InputDevices denied = folder.devices();
+  evdev::InputDevices denied = folder.devices();
   denied.open = [](const std::string&) {
     return evdev::OpenedDevice{evdev::OpenedDevice::Outcome::Denied, {}};
   };

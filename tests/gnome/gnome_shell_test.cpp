@@ -13,10 +13,10 @@
 #include <functional>
 #include <thread>
 
+#include "evdev/scripted_devices.h"
 #include "gnome_server.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/wayland/wayland_desktop.h"
-#include "scripted_devices.h"
 #include "support/text_files.h"
 #include "sway_server.h"
 

@@ -3,8 +3,8 @@
 // there is no bell.
 #pragma once
 
+#include "platform/evdev/device_input.h"
 #include "platform/input_desktop.h"
-#include "platform/wayland/device_input.h"
 
 namespace mv::wayland {
 
@@ -28,7 +28,7 @@ class WaylandDesktop : public InputDesktop {
 
   // Reads these devices instead of the session's (tests script their own);
   // only while nothing is watched.
-  void useInputDevices(InputDevices devices) { devices_.use(std::move(devices)); }
+  void useInputDevices(evdev::InputDevices devices) { devices_.use(std::move(devices)); }
 
  protected:
   WaylandDesktop(KeyOutput& keys, PointerOutput& pointer)
@@ -46,7 +46,7 @@ class WaylandDesktop : public InputDesktop {
   void stopReadingDevices() { devices_.stopAll(); }
 
  private:
-  DeviceInput devices_;
+  evdev::DeviceInput devices_;
 };
 
 }  // namespace mv::wayland

@@ -35,7 +35,7 @@ namespace mv {
 // - Screen coordinates are the compositor's layout, whose bounding box
 //   gives screenWidth and screenHeight; windowClass is the app id.
 // - Recording, the Pause and the Insert key read the kernel's input devices
-//   (wayland/device_input.h), refused where this user may not read them.
+//   (evdev/device_input.h), refused where this user may not read them.
 // - No call waits on the compositor for long, nor with the desktop's lock
 //   held: a wait that passes its deadline (2 s) reports the desktop lost
 //   (platform/desktop_loss.h) and the call fails plainly: kInvalidColor,

@@ -1,10 +1,10 @@
 // One device reader for the recording and the two keys, started when the
 // first of them is wanted and stopped when the last is not.
-#include "platform/wayland/device_input.h"
+#include "platform/evdev/device_input.h"
 
 #include <cstdlib>
 
-namespace mv::wayland {
+namespace mv::evdev {
 
 namespace {
 
@@ -44,8 +44,7 @@ void DeviceInput::use(InputDevices devices) {
 bool DeviceInput::readable() {
   std::lock_guard lock(readerMutex_);
   if (reader_) return true;
-  if (!readable_)
-    readable_ = evdev::probeInputDevices(devices_.directory, devices_.open) == evdev::DeviceAccess::Readable;
+  if (!readable_) readable_ = probeInputDevices(devices_.directory, devices_.open) == DeviceAccess::Readable;
   return *readable_;
 }
 
@@ -59,20 +58,20 @@ std::optional<Point> DeviceInput::cursorForMoves() {
 // Under readerMutex_, as everything that starts or stops the reader.
 Refusal DeviceInput::ensureReading() {
   if (reader_) return {};
-  evdev::DeviceReader::Options options;
+  DeviceReader::Options options;
   options.directory = devices_.directory;
   options.open = devices_.open;
   options.decoding.layout = layout_;
   options.decoding.cursor = [this] { return cursorForMoves(); };
   options.decoding.moveIntervalMs = kMoveIntervalMs;
-  auto reader = std::make_unique<evdev::DeviceReader>(std::move(options),
-                                                      [this](const InputEvent& event) { handle(event); });
-  const std::optional<evdev::DeviceAccess> access = reader->start();
-  readable_ = access == evdev::DeviceAccess::Readable;
+  auto reader =
+      std::make_unique<DeviceReader>(std::move(options), [this](const InputEvent& event) { handle(event); });
+  const std::optional<DeviceAccess> access = reader->start();
+  readable_ = access == DeviceAccess::Readable;
   if (!access) return Unsupported{"the input devices cannot be read: no thread could be started"};
-  if (*access != evdev::DeviceAccess::Readable) {
+  if (*access != DeviceAccess::Readable) {
     reader->stop();
-    return *access == evdev::DeviceAccess::Denied ? evdev::inputAccessDenied() : evdev::noInputDevices();
+    return *access == DeviceAccess::Denied ? inputAccessDenied() : noInputDevices();
   }
   reader_ = std::move(reader);
   reading_ = true;
@@ -149,4 +148,4 @@ void DeviceInput::handle(const InputEvent& event) {
   if (recording_) recording_(event);
 }
 
-}  // namespace mv::wayland
+}  // namespace mv::evdev

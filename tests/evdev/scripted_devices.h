@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "evdev/reader_support.h"
+#include "platform/evdev/device_input.h"
 #include "platform/evdev/input_devices.h"
-#include "platform/wayland/device_input.h"
 
 namespace mv::testing {
 
@@ -47,8 +47,8 @@ class ScriptedDevices {
 
   // The folder, its one node opened as the pipe (once: a second open would
   // be a second device reading the same records).
-  wayland::InputDevices devices() {
-    wayland::InputDevices d;
+  evdev::InputDevices devices() {
+    evdev::InputDevices d;
     d.directory = folder_;
     d.open = [this](const std::string&) {
       evdev::OpenedDevice opened;
@@ -62,6 +62,10 @@ class ScriptedDevices {
     };
     return d;
   }
+
+  // Records that find the pipe full are dropped from now on, as a writer
+  // that goes on while nobody reads must not wait.
+  void dropWhenFull() { fcntl(writeEnd_, F_SETFL, fcntl(writeEnd_, F_GETFL) | O_NONBLOCK); }
 
   // One frame of records, stamped now, as the kernel sends it.
   void frame(std::vector<input_event> records) {

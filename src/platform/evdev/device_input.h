@@ -20,13 +20,13 @@
 #include "platform/evdev/device_reader.h"
 #include "platform/key_layout.h"
 
-namespace mv::wayland {
+namespace mv::evdev {
 
 // Where the devices are and how a node is opened (tests hand in their own).
 struct InputDevices {
   // MACROVANE_INPUT_DIR when set, else /dev/input.
   std::string directory = defaultDirectory();
-  evdev::DeviceOpener open = evdev::openInputDevice;
+  DeviceOpener open = openInputDevice;
 
   static std::string defaultDirectory();
 };
@@ -80,7 +80,7 @@ class DeviceInput {
   std::mutex readerMutex_;
   InputDevices devices_;
   std::optional<bool> readable_;
-  std::unique_ptr<evdev::DeviceReader> reader_;
+  std::unique_ptr<DeviceReader> reader_;
   std::atomic<bool> reading_{false};
   // The handlers; held while one runs, so none runs once it is replaced.
   std::mutex handlersMutex_;
@@ -91,4 +91,4 @@ class DeviceInput {
   std::array<std::atomic<bool>, 256> vkDown_{};
 };
 
-}  // namespace mv::wayland
+}  // namespace mv::evdev
