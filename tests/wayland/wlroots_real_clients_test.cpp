@@ -1,8 +1,11 @@
 // Typing into real Wayland clients: foot (a line read by the shell) and a
-// GTK3 entry, under several layouts, Return, Tab and the keypad included.
+// GTK3 entry, under several layouts, Return, Tab and the keypad included;
+// and keys recorded from a keyboard played back into the entry.
 #include <fstream>
 #include <sstream>
 
+#include "evdev/scripted_devices.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "support/text_files.h"
 #include "type_text.h"
 #include "wlroots_fixture.h"
@@ -91,6 +94,33 @@ TEST_F(WlrootsRealClientsTest, GtkEntryTakesTextAndReturn) {
     EXPECT_EQ(readFile(out), kText + "42\n");
     desktop_.reset();
   }
+}
+
+// Keys recorded from a keyboard (a scripted device, read as the kernel's
+// are) play back into a GTK entry as the user typed them.
+TEST_F(WlrootsRealClientsTest, KeysRecordedFromTheKeyboardPlayBackIntoAGtkEntry) {
+  openDesktop("us");
+  ScriptedDevices keyboard;
+  dynamic_cast<wayland::WaylandDesktop&>(*desktop_).useInputDevices(keyboard.devices());
+  Received recorded;
+  ASSERT_FALSE(desktop_->startRecordHook([&](const InputEvent& e) { recorded.event(e); }));
+  keyboard.key(KEY_LEFTSHIFT, true);
+  keyboard.tap(KEY_H);
+  keyboard.key(KEY_LEFTSHIFT, false);
+  for (std::uint16_t code : {KEY_I, KEY_SPACE, KEY_4, KEY_2, KEY_ENTER}) keyboard.tap(code);
+  const std::vector<InputEvent> events = recorded.events(14);
+  desktop_->stopRecordHook();
+  ASSERT_EQ(events.size(), 14u);
+
+  const std::string out = sway_->runtimeDir() + "-recorded.txt";
+  RemovedAtEnd removed{out};
+  ChildGuard gtk(sway_->spawn({GTK_ENTRY_PROBE}, {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"}, out));
+  const WindowId w = waitForWindow(*desktop_, nullptr, "gtk entry probe");
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(desktop_->activateWindow(w));
+  for (const InputEvent& e : events) desktop_->injectEvent(e);
+  EXPECT_EQ(gtk.waitForExit(15000), 0);
+  EXPECT_EQ(readFile(out), "Hi 42\n");
 }
 
 }  // namespace
