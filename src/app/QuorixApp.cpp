@@ -128,8 +128,11 @@ bool QuorixFrmApp::OnInit() {
     core_->recordHook.SetHook();
     core_->watchStopKey();
     // Insert is read on the desktop's thread and captures on ours.
-    core_->captureKeyWatched =
-        !core_->desktop->watchCaptureKey([this] { CallAfter([this] { core_->capture.captureOnInsert(); }); });
+    core_->captureKeyWatched = !core_->desktop->watchCaptureKey([this] {
+      CallAfter([this] {
+        if (core_) core_->capture.captureOnInsert();
+      });
+    });
   });
   return true;
 }

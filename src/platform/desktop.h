@@ -80,6 +80,7 @@ constexpr std::uint8_t VK_CONTROL = 0x11;
 constexpr std::uint8_t VK_MENU = 0x12;
 constexpr std::uint8_t VK_PAUSE = 0x13;
 constexpr std::uint8_t VK_CANCEL = 0x03;  // Break
+constexpr std::uint8_t VK_INSERT = 0x2D;
 constexpr std::uint8_t VK_NUMLOCK = 0x90;
 constexpr std::uint8_t VK_LWIN = 0x5B;
 constexpr std::uint8_t VK_RMENU = 0xA5;

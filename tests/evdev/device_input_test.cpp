@@ -19,8 +19,6 @@ namespace {
 using mv::testing::ScriptedDevices;
 using testing::Received;
 
-constexpr std::uint8_t VK_INSERT = 0x2D;
-
 InputEvent keyOf(std::uint8_t vk) {
   InputEvent e;
   e.vk = vk;

@@ -19,6 +19,16 @@
 namespace mv::testing {
 namespace {
 
+// Whether KWin gives the window titled `title` the focus within ten seconds:
+// a new window may have it only a moment after it is shown.
+bool becomesActive(const KdeServer& kwin, const std::string& title) {
+  for (int i = 0; i < 500; ++i) {
+    if (kwin.evaluate("workspace.activeClient ? workspace.activeClient.caption : ''") == title) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 struct Typed {
   const char* layout;
   const char* text;      // what the entry receives
@@ -139,9 +149,9 @@ TEST(KdeMacrovaneTest, TheWindowStaysAboveAndARunTypesWhereTheUserWas) {
   endChild(gtk);
 }
 
-// With KWin's own default, a new window of ours is not given the focus:
-// the run starts at once, where the user was.
-TEST(KdeMacrovaneTest, ARunStartsAtOnceWhereKWinKeepsTheFocus) {
+// With KWin's own focus stealing prevention, which gives a new window of
+// ours the focus now and then, the run still types where the user was.
+TEST(KdeMacrovaneTest, ARunTypesWhereTheUserWasUnderKWinsFocusStealingPrevention) {
   KdeServer kwin("us", {MACROVANE}, "1280x720", /*focusStealingPrevention=*/1);
   ASSERT_TRUE(kwin.ok());
   const std::string base = kwin.runtimeDir();
@@ -151,6 +161,8 @@ TEST(KdeMacrovaneTest, ARunStartsAtOnceWhereKWinKeepsTheFocus) {
   const pid_t gtk = kwin.spawn({GTK_ENTRY_PROBE},
                                {"GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "PROBE_READY_FILE=" + ready}, typed);
   ASSERT_TRUE(waitForFile(ready, 10000));
+  // The user is in the entry when starting the run.
+  ASSERT_TRUE(becomesActive(kwin, "gtk entry probe"));
   const pid_t run = kwin.spawn({MACROVANE, "--run", script, "--batch"}, {"NO_AT_BRIDGE=1"}, "", errors);
   EXPECT_EQ(waitForExit(run, 30000), 0) << readFile(errors);
   EXPECT_EQ(waitForExit(gtk, 10000), 0);

@@ -6,12 +6,6 @@
 
 namespace mv::evdev {
 
-namespace {
-
-constexpr std::uint8_t VK_INSERT = 0x2D;
-
-}  // namespace
-
 std::string InputDevices::defaultDirectory() {
   const char* dir = std::getenv("MACROVANE_INPUT_DIR");
   return dir && *dir ? dir : "/dev/input";

@@ -18,7 +18,6 @@
 #include "platform/kde/kde_pointer.h"
 #include "platform/kde/kde_screen.h"
 #include "platform/kde/kde_windows.h"
-#include "platform/kde/kwin_settings.h"
 #include "platform/wayland/layer_cursor.h"
 #include "platform/wayland/seat_keymap.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -76,7 +75,9 @@ class KdeDesktop : public wayland::WaylandDesktop {
     return {.record = devices,
             .stopKey = devices,
             .windows = windows_.available(),
-            .showsWithoutFocus = showsWithoutFocus_};
+            // KWin gives a new window of ours the focus a moment after it
+            // shows, now and then, whatever its focus stealing prevention.
+            .showsWithoutFocus = false};
   }
 
  private:
@@ -97,8 +98,6 @@ class KdeDesktop : public wayland::WaylandDesktop {
   wayland::CursorReader cursorReader_;
   FakeKeyboard keys_;
   FakePointer pointerOut_;
-  // KWin's setting at start.
-  const bool showsWithoutFocus_ = focusStealingPreventionLevel() > 0;
   bool stopping_ = false;  // under mutex_
   std::thread watcher_;
 };
