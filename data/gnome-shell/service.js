@@ -1,7 +1,8 @@
 // Macrovane's service inside GNOME Shell: GNOME shows no program the
 // windows of others, so the shell lists and activates them for Macrovane
-// over the session bus (org.gnome.Shell, /org/macrovane/Shell), and keeps
-// the windows of the program that asks above the others. Shared by the
+// over the session bus (org.gnome.Shell, /org/macrovane/Shell), keeps the
+// windows of the program that asks above the others, and hands its text to
+// the focused text field. Shared by the
 // entry points for each shell's extension format.
 
 const MACROVANE_INTERFACE = `
@@ -24,6 +25,11 @@ const MACROVANE_INTERFACE = `
     <method name="KeepCallerAbove"/>
     <method name="Pointer">
       <arg type="(ii)" direction="out" name="point"/>
+    </method>
+    <method name="Flush"/>
+    <method name="CommitText">
+      <arg type="s" direction="in" name="text"/>
+      <arg type="b" direction="out" name="committed"/>
     </method>
     <property name="Version" type="u" access="read"/>
   </interface>
@@ -98,6 +104,44 @@ class MacrovaneService {
     Pointer() {
         const [x, y] = global.get_pointer();
         return [x, y];
+    }
+
+    // Text for the focused text field, through the shell's input method, as
+    // its on-screen keyboard hands it over: one message to the application
+    // where each key would be several. False when no text field has the
+    // focus. Keys sent before pass mutter's input thread and reach their
+    // client at the stage's next update: the text goes after the second.
+    CommitTextAsync([text], invocation) {
+        this._afterUpdates(2, () => {
+            const im = Main.inputMethod;
+            const committed = Boolean(im && im.currentFocus);
+            if (committed)
+                im.commit(text);
+            invocation.return_value(new GLib.Variant('(b)', [committed]));
+        });
+    }
+
+    // Returns once the keys sent before have reached their client. Mutter
+    // tells a client of a modifier at once, but of other keys at the stage's
+    // next update: a Shift right after a key would otherwise overtake it.
+    FlushAsync(_params, invocation) {
+        this._afterUpdates(2, () => invocation.return_value(null));
+    }
+
+    // GNOME Shell 44 moved the laters from Meta to the compositor.
+    _afterUpdates(count, callback) {
+        const laters = global.compositor?.get_laters?.();
+        const next = () => {
+            if (count > 1)
+                this._afterUpdates(count - 1, callback);
+            else
+                callback();
+            return GLib.SOURCE_REMOVE;
+        };
+        if (laters)
+            laters.add(Meta.LaterType.BEFORE_REDRAW, next);
+        else
+            Meta.later_add(Meta.LaterType.BEFORE_REDRAW, next);
     }
 
     // Only the caller's own windows: the process is read off the bus, not

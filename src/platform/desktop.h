@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/injected_input.h"
@@ -185,6 +186,14 @@ class Desktop {
   virtual bool typeCharacter(char32_t ch) = 0;
   // Whether typeCharacter could type `ch`, asked before waiting a key delay.
   virtual bool canTypeCharacter(char32_t ch) = 0;
+  // Types a run of plain characters (no control characters) as text where
+  // the desktop can hand text straight to the focused text field: all at
+  // once, whatever keys the layout has. Returns how many of the first
+  // characters it typed; 0 when it cannot, and keys type them instead.
+  virtual std::size_t typeText(std::u32string_view text) {
+    (void)text;
+    return 0;
+  }
   // Waits until the desktop has handled every key and mouse event sent so
   // far: a window of this program they were aimed at has them by then.
   virtual void syncInput() = 0;

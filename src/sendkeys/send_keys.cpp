@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "text/ascii_text.h"
 #include "text/utf8_sequence.h"
@@ -17,6 +19,13 @@ constexpr std::string_view kBeep = "BEEP";
 constexpr std::string_view kMouse = "MOUSE";
 constexpr std::string_view kAppActivate = "APPACTIVATE";
 constexpr std::string_view kDelay = "DELAY";
+
+// Characters that stand for themselves: no markup, no brace token, no
+// control character (those are keys, whatever the desktop).
+bool isPlainText(char32_t ch) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return false;
+  return ch > 0x7F || std::strchr("+^%@()~{", static_cast<int>(ch)) == nullptr;
+}
 
 // The text after a keyword and its one separator character, whatever it is.
 std::string_view afterSeparator(std::string_view token, std::size_t keywordLength) {
@@ -41,7 +50,7 @@ bool CSendKeys::SendKeys(const char* keys, bool wait) {
     } else if (sendMarkupCharacter(*p)) {
       ++p;
     } else {
-      sendCharacter(p);
+      sendText(p);
     }
   }
   groupOpen = false;
@@ -170,6 +179,36 @@ void CSendKeys::sendKeyNameToken(std::string_view token) {
     SendKey(entry.code, count, true);
   }
   PopUpShiftKeys();
+}
+
+// A run of text is typed as text only where no key waits a delay and no
+// modifier or group would apply to its characters.
+void CSendKeys::sendText(const unsigned char*& p) {
+  if (groupOpen || shiftHeld || ctrlHeld || altHeld || winHeld || defaultDelayMs != 0 || nextDelayMs != 0) {
+    sendCharacter(p);
+    return;
+  }
+  std::u32string run;
+  std::vector<std::size_t> ends;  // bytes from `p` to the end of each character
+  for (const unsigned char* q = p; *q;) {
+    char32_t ch = *q;
+    const int length = *q >= 0x80 ? std::max(decodeUtf8Sequence(q, ch), 1) : 1;
+    if (!isPlainText(ch)) break;
+    run += ch;
+    q += length;
+    ends.push_back(static_cast<std::size_t>(q - p));
+  }
+  if (run.empty()) {
+    sendCharacter(p);
+    return;
+  }
+  const unsigned char* end = p + ends.back();
+  const std::size_t typed = std::min(desktop_.typeText(run), run.size());
+  if (typed > 0) {
+    p += ends[typed - 1];
+    pump();
+  }
+  while (p < end && !interrupted_) sendCharacter(p);
 }
 
 void CSendKeys::sendCharacter(const unsigned char*& p) {

@@ -107,6 +107,9 @@ class CSendKeys {
   void sendModifier(std::uint8_t vk, bool& held);
   // Types the character at `p` (one byte, or a UTF-8 sequence) and advances.
   void sendCharacter(const unsigned char*& p);
+  // Types the plain characters from `p` on (at least the one there) and
+  // advances: as text where the desktop takes it, else key by key.
+  void sendText(const unsigned char*& p);
   // False when neither a key word nor the desktop can type `ch`.
   bool sendLayoutCharacter(unsigned char ch, std::uint16_t count);
   bool typeCodePoint(char32_t ch);

@@ -1,7 +1,7 @@
 """The window under a headless GNOME Shell, tried as a user of GNOME would:
 the status says how to turn Macrovane's extension on where it is off, and
-with it on, Run types into the application {APPACTIVATE} names and a
-character the keyboard layout has no key for is named in one warning box."""
+with it on, Run types into the application {APPACTIVATE} names, a
+character the keyboard layout has no key for included."""
 
 import os
 import subprocess
@@ -33,7 +33,7 @@ class GnomeShellWindow(E2ETest):
             return " ".join(n.name for n in labels)
         return None
 
-    def test_a_character_the_layout_lacks_is_named_in_one_warning_box(self):
+    def test_run_types_every_character_into_the_application_appactivate_names(self):
         out = open(os.path.join(self.tmp.name, "probe.txt"), "w+b")
         self.addCleanup(out.close)
         probe = spawn([PROBE], env=self.server.env(GDK_BACKEND="wayland", NO_AT_BRIDGE="1", PROBE_TITLE="probe"),
@@ -46,19 +46,18 @@ class GnomeShellWindow(E2ETest):
         self.assertTrue(wait_for(lambda: self.server.evaluate(titles) == '"Macrovane,probe"', timeout=20),
                         self.server.evaluate(titles))
         w.press("Run")
-        expected = "no key of the keyboard layout types these characters, so they were skipped: \u00fc"
-        self.assertTrue(wait_for(lambda: expected in (self.box_text(w, "Warning") or ""), timeout=30),
-                        self.box_text(w, "Warning"))
-        self.assertEqual(probe.wait(timeout=10), 0)
+        # No key of the us layout types ü: it goes in through the shell's input method.
+        self.assertEqual(probe.wait(timeout=30), 0)
         out.seek(0)
-        self.assertEqual(out.read(), b"ab\n")
-        self.assertEqual(w.status(), "Finished")
+        self.assertEqual(out.read(), "a\u00fcb\n".encode("utf-8"))
+        self.assertTrue(wait_for(lambda: w.status() == "Finished"), w.status())
+        self.assertIsNone(self.box_text(w, "Warning"))
 
 
 class GnomeShellWindowWithoutTheExtension(GnomeShellWindow):
     macrovane_extension = False
 
-    def test_a_character_the_layout_lacks_is_named_in_one_warning_box(self):
+    def test_run_types_every_character_into_the_application_appactivate_names(self):
         pass  # needs the extension's {APPACTIVATE}
 
     def test_the_status_says_how_to_turn_the_extension_on(self):

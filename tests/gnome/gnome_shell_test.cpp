@@ -1,7 +1,7 @@
 // The real program under a headless GNOME Shell, as a user of GNOME meets
 // it: its window whole and above the others, {APPACTIVATE} between two GTK
-// applications and a --run giving the focus back, through Macrovane's
-// extension; what it says where the extension is off; and a recording
+// applications, a --run giving the focus back and typing text with every
+// character, through Macrovane's extension; what it says where the extension is off; and a recording
 // taking the pointer from the shell.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -78,7 +78,7 @@ TEST(GnomeShellTest, ARunTypesIntoTheApplicationInFrontAndAppActivateSwitchesWin
   const pid_t first = startProbe(shell, "first", base + "/first.txt");
   const pid_t second = startProbe(shell, "second", base + "/second.txt");
   std::ofstream(base + "/run.txt") << ":start\r\nsendkeys(front)\r\n"
-                                      "sendkeys({APPACTIVATE first}one{ENTER})\r\n"
+                                      "sendkeys({APPACTIVATE first}one{LEFT}{LEFT}Grüße{END}!{ENTER})\r\n"
                                       "sendkeys({APPACTIVATE second}{ENTER})\r\n:end\r\n";
   const pid_t run = shell.spawn({MACROVANE, "--run", base + "/run.txt", "--batch"}, {"NO_AT_BRIDGE=1"},
                                 base + "/printed.txt", base + "/errors.txt");
@@ -86,7 +86,8 @@ TEST(GnomeShellTest, ARunTypesIntoTheApplicationInFrontAndAppActivateSwitchesWin
   EXPECT_EQ(readFile(base + "/printed.txt").rfind("Finished\n", 0), 0u) << readFile(base + "/printed.txt");
   EXPECT_EQ(waitForExit(first, 10000), 0);
   EXPECT_EQ(waitForExit(second, 10000), 0);
-  EXPECT_EQ(readFile(base + "/first.txt"), "one\n");
+  // Text goes in as text, keys as keys, in order; ü and ß have no key on us.
+  EXPECT_EQ(readFile(base + "/first.txt"), "oGrüßene!\n");
   EXPECT_EQ(readFile(base + "/second.txt"), "front\n");
   EXPECT_EQ(readFile(base + "/errors.txt"), "");
   endChild(first);

@@ -225,6 +225,70 @@ TEST(SendKeysParseTest, KeyMessagesArePumpedAfterEveryKeyEventOnlyWhenAsked) {
   EXPECT_TRUE(pumpedAt.empty());
 }
 
+// A desktop with a text field that takes runs of text, at most `limit`
+// characters of each, and only while `takes` is on.
+class TextFieldDesktop : public SimDesktop {
+ public:
+  std::size_t limit = 1000;
+  bool takes = true;
+  std::vector<std::u32string> runs;
+
+  std::size_t typeText(std::u32string_view text) override {
+    if (!takes) return 0;
+    const std::size_t typed = std::min(text.size(), limit);
+    runs.emplace_back(text.substr(0, typed));
+    return typed;
+  }
+};
+
+TEST(SendKeysParseTest, PlainTextGoesAsTextWhereTheDesktopTakesIt) {
+  struct TextRow {
+    const char* keys;
+    std::vector<std::u32string> runs;
+    Log keysSent;
+  };
+  const std::vector<TextRow> rows = {
+      {"Hello, w\xC3\xB6rld!", {U"Hello, w\u00F6rld!"}, {}},
+      {"ab{ENTER}c d~e", {U"ab", U"c d", U"e"}, join({press("0xd"), press("0xd")})},
+      // A held modifier applies to the next character only, a group to all.
+      {"+ab^(cd)e",
+       {U"b", U"e"},
+       join({shifted("0x41"), {"keydown 0x11"}, press("0x43"), press("0x44"), {"keyup 0x11"}})},
+      // Key delays keep every key its own.
+      {"{DELAY 50}ab", {U"b"}, join({{"sleep 50"}, press("0x41")})},
+      {"{DELAY=5}ab", {}, join({{"sleep 5"}, press("0x41"), {"sleep 5"}, press("0x42")})},
+      // A byte outside any UTF-8 sequence is its Latin-1 character.
+      {"x\xE9y\t", {U"x\u00E9y"}, press("0x9")},
+  };
+  for (const TextRow& row : rows) {
+    TextFieldDesktop desktop;
+    CSendKeys sk(desktop);
+    EXPECT_TRUE(sk.SendKeys(row.keys, true));
+    EXPECT_EQ(desktop.runs, row.runs) << row.keys;
+    EXPECT_EQ(desktop.logTexts(), row.keysSent) << row.keys;
+  }
+}
+
+TEST(SendKeysParseTest, TextTheDesktopDoesNotTakeIsTypedKeyByKey) {
+  TextFieldDesktop desktop;
+  desktop.limit = 2;
+  CSendKeys sk(desktop);
+  std::vector<std::size_t> pumpedAt;
+  sk.setMessagePump([&] {
+    pumpedAt.push_back(desktop.log().size());
+    return true;
+  });
+  EXPECT_TRUE(sk.SendKeys("abcd{TAB}ef", true));
+  EXPECT_EQ(desktop.runs, (std::vector<std::u32string>{U"ab", U"ef"}));
+  EXPECT_EQ(desktop.logTexts(), join({press("0x43"), press("0x44"), press("0x9")}));
+  EXPECT_EQ(pumpedAt, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 6}));
+
+  desktop.takes = false;
+  desktop.clearLog();
+  EXPECT_TRUE(sk.SendKeys("Hi", true));
+  EXPECT_EQ(desktop.logTexts(), join({shifted("0x48"), press("0x49")}));
+}
+
 TEST(SendKeysParseTest, EveryKeyNameIsFoundInAnyCase) {
   for (std::size_t i = 0; i < CSendKeys::KeyNames.size(); ++i) {
     std::string lower = CSendKeys::KeyNames[i].name;

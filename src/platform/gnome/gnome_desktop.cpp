@@ -30,8 +30,29 @@ using namespace gnome;
 // change: three frames of a 60 Hz monitor. Nothing reported by then means
 // nothing changed.
 constexpr auto kReportWait = std::chrono::milliseconds(50);
+// An application applies committed text as soon as it reads it, but keys in
+// turn, one frame of its own after another: text sent sooner than this
+// after our last key could overtake it.
+constexpr auto kKeysSettle = std::chrono::milliseconds(120);
+// A run after our keys shorter than this, all on keys of the layout, is
+// quicker typed by keys than waited for.
+constexpr std::size_t kWorthSettling = 24;
 // How long the seat may take to show the keyboard our first key made.
 constexpr int kKeyboardWaitMs = 2000;
+
+// Keys whose first keysym is a modifier of the layout.
+std::unordered_set<unsigned> modifierKeycodes(xkb_keymap* keymap) {
+  std::unordered_set<unsigned> keys;
+  for (xkb_keycode_t kc = xkb_keymap_min_keycode(keymap); kc <= xkb_keymap_max_keycode(keymap); ++kc) {
+    const xkb_keysym_t* list = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(keymap, kc, 0, 0, &list) < 1) continue;
+    const xkb_keysym_t sym = list[0];
+    if ((sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_ISO_Level3_Shift ||
+        sym == XKB_KEY_ISO_Level5_Shift || sym == XKB_KEY_Mode_switch)
+      keys.insert(kc);
+  }
+  return keys;
+}
 
 std::unordered_set<xkb_keysym_t> layoutKeysyms(xkb_keymap* keymap) {
   std::unordered_set<xkb_keysym_t> syms;
@@ -56,7 +77,8 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
         shell_(std::move(shell)),
         place_(session_->place()),
         layout_(std::move(layout)),
-        layoutSyms_(layoutKeysyms(layout_->xkb())) {}
+        layoutSyms_(layoutKeysyms(layout_->xkb())),
+        modifierKeys_(modifierKeycodes(layout_->xkb())) {}
   ~GnomeDesktop() override {
     stopReadingDevices();
     releaseHeldInput();
@@ -85,6 +107,11 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   bool activateWindow(WindowId w) override { return shell_ && w && shell_->activate(w); }
   WindowId activeWindow() override { return shell_ ? shell_->active() : 0; }
 
+  // Into the focused text field through the shell's input method: at once
+  // and with every character, where each key is a call of its own and a
+  // character the layout lacks has none.
+  std::size_t typeText(std::u32string_view text) override;
+
   Capabilities capabilities() override {
     const bool devices = readsUserInput();
     return {.record = devices, .stopKey = devices, .windows = shell_ != nullptr, .showsWithoutFocus = false};
@@ -100,6 +127,8 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   bool sendKeysym(Keysym sym, bool press) override {
     if (!layoutSyms_.count(sym)) return false;
     session_->keysym(sym, press);
+    keysUnflushed_ = true;
+    lastKey_ = Clock::now();
     noteInput();
     return true;
   }
@@ -133,12 +162,18 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   const std::shared_ptr<XkbLayout> layout_;
   // Every keysym of the layout, at any level: GNOME types these itself.
   const std::unordered_set<xkb_keysym_t> layoutSyms_;
+  const std::unordered_set<unsigned> modifierKeys_;
+  // Whether a key other than a modifier went since the shell last flushed.
+  // Keyboard calls only.
+  bool keysUnflushed_ = false;
   // Where this desktop last put the pointer, and when.
   std::mutex cursorMutex_;
   Point cursor_;
   Clock::time_point lastMotion_;
+  // When our last key went. Keyboard calls only, as the two below.
+  Clock::time_point lastKey_;
   // NumLock as our own taps left it, while the session's report of it may
-  // lag behind them. Keyboard calls only.
+  // lag behind them.
   bool numLockByUs_ = false;
   Clock::time_point numLockTapped_;
   std::atomic<Clock::duration::rep> lastInput_{0};
@@ -154,8 +189,30 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
 void GnomeDesktop::sendKey(unsigned keycode, bool press) {
   if (press && keycode == layout_->keycodeForVk(VK_NUMLOCK))
     numLockByUs_ = !numLockOn(), numLockTapped_ = Clock::now();
+  const bool modifier = modifierKeys_.count(keycode) != 0;
+  if (modifier && keysUnflushed_ && shell_) {
+    shell_->flush();
+    keysUnflushed_ = false;
+  }
   session_->key(keycode - 8, press);
+  keysUnflushed_ = keysUnflushed_ || !modifier;
+  lastKey_ = Clock::now();
   noteInput();
+}
+
+std::size_t GnomeDesktop::typeText(std::u32string_view text) {
+  if (!shell_) return 0;
+  const auto sinceKey = Clock::now() - lastKey_;
+  if (sinceKey < kKeysSettle) {
+    const bool allOnKeys = std::all_of(text.begin(), text.end(), [this](char32_t ch) {
+      return layoutSyms_.count(xkb_utf32_to_keysym(static_cast<std::uint32_t>(ch))) != 0;
+    });
+    if (allOnKeys && text.size() < kWorthSettling) return 0;
+    std::this_thread::sleep_for(kKeysSettle - sinceKey);
+  }
+  const std::size_t typed = shell_->commitText(text);
+  if (typed > 0) noteInput();
+  return typed;
 }
 
 // The session reports NumLock once its input thread handled our keys: for

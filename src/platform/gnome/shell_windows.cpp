@@ -4,6 +4,7 @@
 #include "platform/gnome/shell_windows.h"
 
 #include "platform/desktop_loss.h"
+#include "text/utf8_sequence.h"
 
 namespace mv::gnome {
 
@@ -16,6 +17,8 @@ constexpr const char* kInterface = "org.macrovane.Shell";
 // silence is a shell that stopped.
 constexpr int kCallWaitMs = 2000;
 constexpr std::uint32_t kVersion = 1;
+// Bytes of text in one commit: a Wayland message holds at most 4,096.
+constexpr std::size_t kCommitBytes = 2000;
 
 }  // namespace
 
@@ -121,6 +124,35 @@ std::optional<Point> ShellWindows::pointer() {
   g_variant_get(reply, "((ii))", &x, &y);
   g_variant_unref(reply);
   return Point{x, y};
+}
+
+std::size_t ShellWindows::commitText(std::u32string_view text) {
+  std::size_t committed = 0;
+  while (committed < text.size() && !noCommit_) {
+    std::string piece;
+    std::size_t characters = 0;
+    for (; committed + characters < text.size() && piece.size() < kCommitBytes - 4; ++characters)
+      appendUtf8(text[committed + characters], piece);
+    GVariant* reply = call("CommitText", g_variant_new("(s)", piece.c_str()), "(b)");
+    if (!reply) {
+      noCommit_ = true;  // asked once of an extension that cannot take text
+      break;
+    }
+    gboolean taken = FALSE;
+    g_variant_get(reply, "(b)", &taken);
+    g_variant_unref(reply);
+    if (!taken) break;
+    committed += characters;
+  }
+  return committed;
+}
+
+bool ShellWindows::flush() {
+  if (noFlush_) return false;
+  GVariant* reply = call("Flush", nullptr, "()");
+  if (!reply) return !(noFlush_ = true);
+  g_variant_unref(reply);
+  return true;
 }
 
 void ShellWindows::keepOwnWindowsAbove() {

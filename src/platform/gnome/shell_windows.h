@@ -1,4 +1,5 @@
-// The windows of a GNOME session, through Macrovane's GNOME Shell extension
+// The windows of a GNOME session, and text for its focused text field,
+// through Macrovane's GNOME Shell extension
 // (data/gnome-shell/): mutter's own services show no program the windows of
 // others, the shell can. Every call is synchronous, safe from any thread,
 // and waits at most two seconds; a shell that stays silent that long is
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -42,6 +44,14 @@ class ShellWindows {
   // Where the pointer is, as the shell tracks it; empty when the shell did
   // not answer (an extension from before it could say).
   std::optional<Point> pointer();
+  // Hands `text` to the focused text field through the shell's input
+  // method, in pieces a Wayland message holds; how many of its first
+  // characters went (0: no text field has the focus, or an extension from
+  // before it could take text).
+  std::size_t commitText(std::u32string_view text);
+  // Waits until the keys sent before have reached their client; false when
+  // the shell could not say (an extension from before it could).
+  bool flush();
 
  private:
   explicit ShellWindows(GDBusConnection* bus) : bus_(bus) {}
@@ -49,6 +59,8 @@ class ShellWindows {
 
   GDBusConnection* bus_;
   std::atomic<bool> noPointer_{false};
+  std::atomic<bool> noCommit_{false};
+  std::atomic<bool> noFlush_{false};
 };
 
 // The extension's uuid, as `gnome-extensions enable` takes it.
