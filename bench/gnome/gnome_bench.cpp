@@ -1,8 +1,9 @@
 // The GNOME backend measured on private headless compositors: the real
 // `macrovane --run --batch` typing 2,000 characters into a GTK Wayland entry
-// under mutter beside the same under sway (wlroots backend), the reaction of
-// a pixel read to a change on the screen, in display frames, and the worst
-// lock-on search on a 1920 x 1080 monitor with the wait for a frame.
+// under bare mutter and GNOME Shell beside the same under sway (wlroots
+// backend), the reaction of a pixel read to a change on the screen, in
+// display frames, and the worst lock-on search on a 1920 x 1080 monitor
+// with the wait for a frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -111,6 +112,17 @@ void BM_TypingWholeProcessGnome(benchmark::State& state) {
   reportRate(state);
 }
 BENCHMARK(BM_TypingWholeProcessGnome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Under GNOME Shell with Macrovane's extension: text goes in through the
+// shell's input method.
+void BM_TypingWholeProcessGnomeShell(benchmark::State& state) {
+  GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
+  if (!shell.ok()) return state.SkipWithError("no headless GNOME Shell");
+  const std::string text = benchText(2000);
+  for (auto _ : state) typeOnce(state, shell, shell.runtimeDir() + "/bench", text);
+  reportRate(state);
+}
+BENCHMARK(BM_TypingWholeProcessGnomeShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TypingWholeProcessWlroots(benchmark::State& state) {
   SwayServer sway;

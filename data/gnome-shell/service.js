@@ -128,20 +128,34 @@ class MacrovaneService {
         this._afterUpdates(2, () => invocation.return_value(null));
     }
 
-    // GNOME Shell 44 moved the laters from Meta to the compositor.
+    // Calls back after `count` updates of the stage, or after a quarter of a
+    // second when the stage does not update (its monitors asleep).
     _afterUpdates(count, callback) {
-        const laters = global.compositor?.get_laters?.();
-        const next = () => {
-            if (count > 1)
-                this._afterUpdates(count - 1, callback);
-            else
+        let fallback = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 250, () => {
+            fallback = 0;
+            callback();
+            return GLib.SOURCE_REMOVE;
+        });
+        const step = left => () => {
+            if (left > 1) {
+                this._later(step(left - 1));
+            } else if (fallback) {
+                GLib.source_remove(fallback);
+                fallback = 0;
                 callback();
+            }
             return GLib.SOURCE_REMOVE;
         };
+        this._later(step(count));
+    }
+
+    // GNOME Shell 44 moved the laters from Meta to the compositor.
+    _later(callback) {
+        const laters = global.compositor?.get_laters?.();
         if (laters)
-            laters.add(Meta.LaterType.BEFORE_REDRAW, next);
+            laters.add(Meta.LaterType.BEFORE_REDRAW, callback);
         else
-            Meta.later_add(Meta.LaterType.BEFORE_REDRAW, next);
+            Meta.later_add(Meta.LaterType.BEFORE_REDRAW, callback);
     }
 
     // Only the caller's own windows: the process is read off the bus, not
