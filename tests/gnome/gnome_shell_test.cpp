@@ -17,8 +17,10 @@
 #include "gnome_server.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/wayland/wayland_desktop.h"
+#include "sendkeys/send_keys.h"
 #include "support/text_files.h"
 #include "sway_server.h"
+#include "test_client.h"
 
 namespace mv::testing {
 namespace {
@@ -111,6 +113,25 @@ TEST(GnomeShellTest, WithoutTheExtensionTheProgramSaysHowToTurnItOn) {
       "cannot give the focus back: turn it on with \"gnome-extensions enable macrovane@macrovane.github.io\" "
       "(once newly installed, after logging in again)\n");
   endChild(probe);
+}
+
+// An application without a text field gets keys: the shell takes text only
+// where one has the focus.
+TEST(GnomeShellTest, TextGoesAsKeysWhereNoTextFieldHasTheFocus) {
+  GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
+  ASSERT_TRUE(shell.ok()) << "headless GNOME Shell did not start";
+  shell.enter();
+  std::string whyNot, withoutWindows;
+  std::unique_ptr<Desktop> desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  ASSERT_TRUE(desktop) << whyNot;
+  TestClient client(shell.runtimeDir() + "/" + shell.waylandDisplay(), "client", "mv.test", 0x204060);
+  ASSERT_TRUE(client.waitFor([](const ClientState& s) { return s.mapped && s.focused; }));
+  EXPECT_EQ(desktop->typeText(U"Hi"), 0u);
+  CSendKeys keys(*desktop);
+  ASSERT_TRUE(keys.SendKeys("Hi there, 42!", true));
+  desktop->syncInput();
+  EXPECT_TRUE(client.waitFor([](const ClientState& s) { return s.text == "Hi there, 42!"; }))
+      << client.state().text;
 }
 
 // A recording reads where the user's pointer is from the shell, which
