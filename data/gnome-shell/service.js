@@ -27,6 +27,9 @@ const MACROVANE_INTERFACE = `
       <arg type="(ii)" direction="out" name="point"/>
     </method>
     <method name="Flush"/>
+    <method name="HasTextFocus">
+      <arg type="b" direction="out" name="focused"/>
+    </method>
     <method name="CommitText">
       <arg type="s" direction="in" name="text"/>
       <arg type="b" direction="out" name="committed"/>
@@ -113,12 +116,16 @@ class MacrovaneService {
     // client at the stage's next update: the text goes after the second.
     CommitTextAsync([text], invocation) {
         this._afterUpdates(2, () => {
-            const im = Main.inputMethod;
-            const committed = Boolean(im && im.currentFocus);
+            const committed = this.HasTextFocus();
             if (committed)
-                im.commit(text);
+                Main.inputMethod.commit(text);
             invocation.return_value(new GLib.Variant('(b)', [committed]));
         });
+    }
+
+    // Whether a text field has the focus, as keys sent before left it.
+    HasTextFocus() {
+        return Boolean(Main.inputMethod?.currentFocus);
     }
 
     // Returns once the keys sent before have reached their client. Mutter

@@ -1,7 +1,11 @@
-// A headless GNOME as a world: one mutter (with its buses and PipeWire) and
-// one desktop shared by the suite, as a program has one session for its
-// life, and Wayland client windows that mutter centres on the monitor.
+// Headless GNOME as worlds: bare mutter, and GNOME Shell with Macrovane's
+// extension (which lists windows and takes text). Each is one compositor
+// (with its buses and PipeWire) and one desktop shared by the suite, as a
+// program has one session for its life, and Wayland client windows that
+// mutter centres on the monitor.
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <thread>
 
 #include "gnome_server.h"
@@ -14,27 +18,38 @@ namespace mv::testing {
 
 namespace {
 
-GnomeServer& sharedGnome() {
-  static GnomeServer server("us");
-  return server;
-}
+// The compositor and the desktop on it, for the process's life.
+struct SharedGnome {
+  GnomeServer server;
+  std::unique_ptr<Desktop> desktop;
 
-Desktop* sharedDesktop() {
-  static std::unique_ptr<Desktop> desktop = [] {
-    sharedGnome().enter();
+  explicit SharedGnome(GnomeShell shell) : server("us", "1280x720", shell) {
+    if (!server.ok()) return;
+    server.enter();
+    // The suite moves the pointer into the top left corner, which would open
+    // the shell's overview over the windows it shows.
+    if (shell == GnomeShell::WithMacrovane)
+      server.evaluate(
+          "imports.gi.Gio.Settings.new('org.gnome.desktop.interface').set_boolean('enable-hot-corners', "
+          "false)");
     std::string whyNot, withoutWindows;
-    return openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  }();
-  return desktop.get();
+    desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  }
+};
+
+SharedGnome& sharedGnome(GnomeShell shell) {
+  if (shell == GnomeShell::None) {
+    static SharedGnome bare(GnomeShell::None);
+    return bare;
+  }
+  static SharedGnome withShell(GnomeShell::WithMacrovane);
+  return withShell;
 }
 
 class GnomeWorld : public WaylandClientWorld {
  public:
-  GnomeWorld() : desktop_(sharedDesktop()) {}
-  ~GnomeWorld() override {
-    if (desktop_) desktop_->releaseHeldInput();
-  }
-  bool ok() const { return desktop_ != nullptr; }
+  explicit GnomeWorld(SharedGnome& gnome) : gnome_(gnome), desktop_(gnome.desktop.get()) {}
+  ~GnomeWorld() override { desktop_->releaseHeldInput(); }
 
   Desktop& desktop() override { return *desktop_; }
   // The server's layout, compiled here: a keysym at any level of it.
@@ -58,33 +73,44 @@ class GnomeWorld : public WaylandClientWorld {
   Point openFocusedClient(int, int, int, int) override {
     client_ = shownClient("focused", makeRgb(0x20, 0x40, 0x60));
     client_->waitFor([](const ClientState& s) { return s.focused; });
-    return origin_ = clientCorner(*client_, makeRgb(0x20, 0x40, 0x60));
+    return origin_ = clientCorner(*client_, "focused", makeRgb(0x20, 0x40, 0x60));
   }
 
   Point paint(int, int, int, int, COLORREF colour) override {
     painted_.push_back(shownClient("paint", colour));
-    return clientCorner(*painted_.back(), colour);
+    return clientCorner(*painted_.back(), "paint", colour);
   }
 
-  // GNOME lists no windows: the suite does not ask for them.
-  WindowId openWindow(const std::string&, const std::string&) override { return 0; }
-  void closeWindow(WindowId) override {}
+  // Listed through the shell only: without it the suite asks for none.
+  WindowId openWindow(const std::string& title, const std::string& windowClass) override {
+    auto client = std::make_unique<TestClient>(socket(), title, windowClass, 0x808080);
+    client->waitFor([](const ClientState& s) { return s.mapped; });
+    WindowId id = 0;
+    eventually([&] { return (id = findWindow(*desktop_, windowClass.c_str(), title.c_str())) != 0; });
+    windows_[id] = std::move(client);
+    return id;
+  }
+  void closeWindow(WindowId window) override {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second->closeWindow();
+    eventually([&] { return desktop_->windowTitle(window).empty(); });
+    windows_.erase(it);
+  }
 
  private:
   std::unique_ptr<TestClient> shownClient(const std::string& role, COLORREF colour) {
-    auto client =
-        std::make_unique<TestClient>(sharedGnome().runtimeDir() + "/" + sharedGnome().waylandDisplay(), role,
-                                     "mv.contract." + role, rgbOf(colour));
+    auto client = std::make_unique<TestClient>(socket(), role, "mv.contract." + role, rgbOf(colour));
     client->waitFor([](const ClientState& s) { return s.mapped; });
     return client;
   }
 
-  // Where mutter puts a new window: centred on the monitor (the server is
-  // set so). Once the screen shows it there, corner to corner; mutter moves
-  // a new window once after placing it, later on a busy machine.
-  Point clientCorner(TestClient& client, COLORREF colour) {
+  // Once the screen shows a new window where it was placed, corner to
+  // corner; mutter moves a new window once after placing it, later on a
+  // busy machine.
+  Point clientCorner(TestClient& client, const std::string& title, COLORREF colour) {
     const ClientState state = client.state();
-    const Point corner{(screenWidth() - state.width) / 2, (screenHeight() - state.height) / 2};
+    const Point corner = placed(title, state.width, state.height);
     const Point far{corner.x + state.width - 1, corner.y + state.height - 1};
     int same = 0;
     for (int attempt = 0; attempt < 400 && same < 5; ++attempt) {
@@ -97,16 +123,37 @@ class GnomeWorld : public WaylandClientWorld {
     return corner;
   }
 
+  // Where the compositor put the newest window titled `title`: GNOME Shell
+  // tells, bare mutter centres it.
+  Point placed(const std::string& title, int width, int height) {
+    if (!gnome_.desktop->capabilities().windows)
+      return {(screenWidth() - width) / 2, (screenHeight() - height) / 2};
+    Point at{-1, -1};
+    eventually([&] {
+      const std::string seen = gnome_.server.evaluate(
+          "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_title() === '" + title +
+          "').map(w => w.get_frame_rect()).map(r => `${r.x} ${r.y}`).pop() ?? ''");
+      return std::sscanf(seen.c_str(), "\"%d %d\"", &at.x, &at.y) == 2;
+    });
+    return at;
+  }
+
+  std::string socket() const { return gnome_.server.runtimeDir() + "/" + gnome_.server.waylandDisplay(); }
+
+  SharedGnome& gnome_;
   Desktop* desktop_;
+  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
 };
+
+std::unique_ptr<DesktopWorld> makeWorld(GnomeShell shell) {
+  SharedGnome& gnome = sharedGnome(shell);
+  if (!gnome.server.ok() || !gnome.desktop) return nullptr;
+  return std::make_unique<GnomeWorld>(gnome);
+}
 
 }  // namespace
 
-std::unique_ptr<DesktopWorld> makeGnomeWorld() {
-  if (!sharedGnome().ok()) return nullptr;
-  auto world = std::make_unique<GnomeWorld>();
-  if (!world->ok()) return nullptr;
-  return world;
-}
+std::unique_ptr<DesktopWorld> makeGnomeWorld() { return makeWorld(GnomeShell::None); }
+std::unique_ptr<DesktopWorld> makeGnomeShellWorld() { return makeWorld(GnomeShell::WithMacrovane); }
 
 }  // namespace mv::testing

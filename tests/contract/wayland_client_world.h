@@ -3,8 +3,10 @@
 // held), read back in screen coordinates from where the world put it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop_world.h"
@@ -16,6 +18,16 @@ namespace mv::testing {
 inline std::uint32_t rgbOf(COLORREF c) {
   return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
          static_cast<std::uint32_t>(blueOf(c));
+}
+
+// Polls `done` for up to two seconds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
 }
 
 class WaylandClientWorld : public DesktopWorld {

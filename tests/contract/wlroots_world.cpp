@@ -20,16 +20,6 @@ SwayServer& sharedSway() {
   return sway;
 }
 
-// Polls `done` for up to two seconds.
-template <typename Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
 class WlrootsWorld : public WaylandClientWorld {
  public:
   WlrootsWorld() {

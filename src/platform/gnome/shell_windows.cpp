@@ -147,6 +147,16 @@ std::size_t ShellWindows::commitText(std::u32string_view text) {
   return committed;
 }
 
+bool ShellWindows::hasTextFocus() {
+  if (noCommit_) return false;
+  GVariant* reply = call("HasTextFocus", nullptr, "(b)");
+  if (!reply) return !(noCommit_ = true);
+  gboolean focused = FALSE;
+  g_variant_get(reply, "(b)", &focused);
+  g_variant_unref(reply);
+  return focused;
+}
+
 bool ShellWindows::flush() {
   if (noFlush_) return false;
   GVariant* reply = call("Flush", nullptr, "()");

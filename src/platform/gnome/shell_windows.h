@@ -49,6 +49,9 @@ class ShellWindows {
   // characters went (0: no text field has the focus, or an extension from
   // before it could take text).
   std::size_t commitText(std::u32string_view text);
+  // Whether a text field has the focus now, as far as the shell has had
+  // the keys sent before.
+  bool hasTextFocus();
   // Waits until the keys sent before have reached their client; false when
   // the shell could not say (an extension from before it could).
   bool flush();
