@@ -5,7 +5,6 @@
 // mutter centres on the monitor.
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <thread>
 
 #include "gnome_server.h"
@@ -85,17 +84,7 @@ class GnomeWorld : public WaylandClientWorld {
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {
     auto client = std::make_unique<TestClient>(socket(), title, windowClass, 0x808080);
     client->waitFor([](const ClientState& s) { return s.mapped; });
-    WindowId id = 0;
-    eventually([&] { return (id = findWindow(*desktop_, windowClass.c_str(), title.c_str())) != 0; });
-    windows_[id] = std::move(client);
-    return id;
-  }
-  void closeWindow(WindowId window) override {
-    auto it = windows_.find(window);
-    if (it == windows_.end()) return;
-    it->second->closeWindow();
-    eventually([&] { return desktop_->windowTitle(window).empty(); });
-    windows_.erase(it);
+    return listed(std::move(client), title, windowClass);
   }
 
  private:
@@ -142,7 +131,6 @@ class GnomeWorld : public WaylandClientWorld {
 
   SharedGnome& gnome_;
   Desktop* desktop_;
-  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
 };
 
 std::unique_ptr<DesktopWorld> makeWorld(GnomeShell shell) {

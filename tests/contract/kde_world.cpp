@@ -2,7 +2,6 @@
 // trusts this test program, a new desktop for every test, and Wayland
 // client windows moved to the places the suite asks for.
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include "kde_server.h"
@@ -53,22 +52,7 @@ class KdeWorld : public WaylandClientWorld {
   }
 
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {
-    auto client = shownClient(title, windowClass, makeRgb(0x80, 0x80, 0x80));
-    WindowId id = 0;
-    for (int i = 0; i < 400 && !id; ++i) {
-      id = findWindow(*desktop_, windowClass.c_str(), title.c_str());
-      if (!id) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    windows_[id] = std::move(client);
-    return id;
-  }
-  void closeWindow(WindowId window) override {
-    auto it = windows_.find(window);
-    if (it == windows_.end()) return;
-    it->second->closeWindow();
-    for (int i = 0; i < 400 && !desktop_->windowTitle(window).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    windows_.erase(it);
+    return listed(shownClient(title, windowClass, makeRgb(0x80, 0x80, 0x80)), title, windowClass);
   }
 
  private:
@@ -94,7 +78,6 @@ class KdeWorld : public WaylandClientWorld {
   }
 
   std::unique_ptr<Desktop> desktop_;
-  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
   int windowCount_ = 0;
 };
 

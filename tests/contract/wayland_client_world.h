@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,10 +21,10 @@ inline std::uint32_t rgbOf(COLORREF c) {
          static_cast<std::uint32_t>(blueOf(c));
 }
 
-// Polls `done` for up to two seconds.
+// Polls `done` for up to four seconds.
 template <typename Done>
 bool eventually(Done done) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -48,6 +49,13 @@ class WaylandClientWorld : public DesktopWorld {
     client_->sync();
     return !client_->state().buttonsDown.empty();
   }
+  void closeWindow(WindowId window) override {
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second->closeWindow();
+    eventually([&] { return desktop().windowTitle(window).empty(); });
+    windows_.erase(it);
+  }
 
  protected:
   static MouseButton evdevToButton(std::uint32_t code) {
@@ -55,10 +63,20 @@ class WaylandClientWorld : public DesktopWorld {
     return code == kMiddle ? MouseButton::Middle : code == kRight ? MouseButton::Right : MouseButton::Left;
   }
 
+  // A shown window, once the desktop lists it under its title and class.
+  WindowId listed(std::unique_ptr<TestClient> client, const std::string& title,
+                  const std::string& windowClass) {
+    WindowId id = 0;
+    eventually([&] { return (id = findWindow(desktop(), windowClass.c_str(), title.c_str())) != 0; });
+    windows_[id] = std::move(client);
+    return id;
+  }
+
   // The client with the focus, and its top left corner on the screen.
   std::unique_ptr<TestClient> client_;
   Point origin_;
   std::vector<std::unique_ptr<TestClient>> painted_;
+  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
 };
 
 }  // namespace mv::testing

@@ -3,7 +3,6 @@
 // the suite asks for.
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <thread>
 
 #include "platform/wlroots/wlroots_desktop.h"
@@ -60,17 +59,7 @@ class WlrootsWorld : public WaylandClientWorld {
   WindowId openWindow(const std::string& title, const std::string& windowClass) override {
     auto client = std::make_unique<TestClient>(sharedSway().socket(), title, windowClass, 0x808080);
     client->waitFor([](const ClientState& s) { return s.mapped; });
-    WindowId id = 0;
-    eventually([&] { return (id = findWindow(*desktop_, windowClass.c_str(), title.c_str())) != 0; });
-    windows_[id] = std::move(client);
-    return id;
-  }
-  void closeWindow(WindowId window) override {
-    auto it = windows_.find(window);
-    if (it == windows_.end()) return;
-    it->second->closeWindow();
-    eventually([&] { return desktop_->windowTitle(window).empty(); });
-    windows_.erase(it);
+    return listed(std::move(client), title, windowClass);
   }
 
  private:
@@ -98,7 +87,6 @@ class WlrootsWorld : public WaylandClientWorld {
   }
 
   std::unique_ptr<Desktop> desktop_;
-  std::map<WindowId, std::unique_ptr<TestClient>> windows_;
   int windowCount_ = 0;
 };
 

@@ -59,6 +59,16 @@ pid_t startProbe(const GnomeServer& shell, const std::string& title, const std::
   return probe;
 }
 
+// A desktop in the shell, with its windows, as the program opens one.
+std::unique_ptr<Desktop> openShellDesktop(GnomeServer& shell) {
+  shell.enter();
+  std::string whyNot, withoutWindows;
+  std::unique_ptr<Desktop> desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  EXPECT_TRUE(desktop) << whyNot;
+  EXPECT_EQ(withoutWindows, "");
+  return desktop;
+}
+
 TEST(GnomeShellTest, TheWindowIsWhollyShownAndStaysAboveTheApplicationInFront) {
   GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
   ASSERT_TRUE(shell.ok()) << "headless GNOME Shell did not start";
@@ -120,10 +130,8 @@ TEST(GnomeShellTest, WithoutTheExtensionTheProgramSaysHowToTurnItOn) {
 TEST(GnomeShellTest, TextGoesAsKeysWhereNoTextFieldHasTheFocus) {
   GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
   ASSERT_TRUE(shell.ok()) << "headless GNOME Shell did not start";
-  shell.enter();
-  std::string whyNot, withoutWindows;
-  std::unique_ptr<Desktop> desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  ASSERT_TRUE(desktop) << whyNot;
+  std::unique_ptr<Desktop> desktop = openShellDesktop(shell);
+  ASSERT_TRUE(desktop);
   TestClient client(shell.runtimeDir() + "/" + shell.waylandDisplay(), "client", "mv.test", 0x204060);
   ASSERT_TRUE(client.waitFor([](const ClientState& s) { return s.mapped && s.focused; }));
   EXPECT_EQ(desktop->typeText(U"Hi"), 0u);
@@ -140,13 +148,9 @@ TEST(GnomeShellTest, TextGoesAsKeysWhereNoTextFieldHasTheFocus) {
 TEST(GnomeShellTest, ARecordingTakesTheUsersPointerFromTheShell) {
   GnomeServer shell("us", "1280x720", GnomeShell::WithMacrovane);
   ASSERT_TRUE(shell.ok()) << "headless GNOME Shell did not start";
-  shell.enter();
-  std::string whyNot, withoutWindows;
-  std::unique_ptr<Desktop> desktop = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  ASSERT_TRUE(desktop) << whyNot;
-  EXPECT_EQ(withoutWindows, "");
-  std::unique_ptr<Desktop> user = openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  ASSERT_TRUE(user) << whyNot;
+  std::unique_ptr<Desktop> desktop = openShellDesktop(shell);
+  std::unique_ptr<Desktop> user = openShellDesktop(shell);
+  ASSERT_TRUE(desktop && user);
   ScriptedDevices devices;
   dynamic_cast<wayland::WaylandDesktop&>(*desktop).useInputDevices(devices.devices());
   Received received;
