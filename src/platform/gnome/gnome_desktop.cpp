@@ -207,7 +207,7 @@ std::size_t GnomeDesktop::typeText(std::u32string_view text) {
     const bool allOnKeys = std::all_of(text.begin(), text.end(), [this](char32_t ch) {
       return layoutSyms_.count(xkb_utf32_to_keysym(static_cast<std::uint32_t>(ch))) != 0;
     });
-    if (allOnKeys && text.size() < kWorthSettling) return 0;
+    if ((allOnKeys && text.size() < kWorthSettling) || !shell_->hasTextFocus()) return 0;
     std::this_thread::sleep_for(kKeysSettle - sinceKey);
   }
   const std::size_t typed = shell_->commitText(text);
