@@ -1,17 +1,23 @@
 // The worst lock-on search (a 100 x 100 picture that is not on the screen)
 // on a 1920 x 1080 screen, capture included: on an X server, a headless
-// sway and a headless KWin, as the command does it, from one snapshot; and
+// sway, a headless KWin, a headless mutter and a headless GNOME Shell, as the
+// command does it, from one snapshot, one step a tick as a script runs it
+// (the pause between is not timed), also right after a motion of ours; and
 // on X as one GetPixel request per point read would, side by side.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "commands/command_table.h"
+#include "gnome_server.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/vector_controls.h"
 #include "kde_server.h"
+#include "platform/gnome/gnome_desktop.h"
 #include "platform/kde/kde_desktop.h"
 #include "platform/wlroots/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
@@ -65,6 +71,28 @@ KdeFixture& kdeFixture() {
   return f;
 }
 
+// Bare mutter, or GNOME Shell with Macrovane's extension.
+struct GnomeFixture {
+  mv::testing::GnomeServer gnome;
+  std::unique_ptr<mv::Desktop> desktop;
+  explicit GnomeFixture(mv::testing::GnomeShell shell) : gnome("us", "1920x1080", shell) {
+    std::string whyNot, withoutWindows;
+    if (!gnome.ok()) return;
+    gnome.enter();
+    desktop = mv::openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
+  }
+};
+
+GnomeFixture& gnomeFixture() {
+  static GnomeFixture f(mv::testing::GnomeShell::NoShell);
+  return f;
+}
+
+GnomeFixture& gnomeShellFixture() {
+  static GnomeFixture f(mv::testing::GnomeShell::WithMacrovane);
+  return f;
+}
+
 // A 100 x 100 box of a colour the empty screen does not show, at (700, 400).
 std::string absentPicture() {
   std::string text = "p,0,700,400,800,500c";
@@ -72,14 +100,21 @@ std::string absentPicture() {
   return text;
 }
 
-void lockonSearchBySnapshot(benchmark::State& state, mv::Desktop* desktop) {
+enum class Before { Nothing, OurMotion };
+
+void lockonSearchBySnapshot(benchmark::State& state, mv::Desktop* desktop, Before before = Before::Nothing) {
   if (!desktop) return state.SkipWithError("no display server");
   if (desktop->screenWidth() != 1920) return state.SkipWithError("the screen is not 1920 wide");
   mv::ProgramState program;
   mv::VectorControls controls;
   mv::Interpreter interpreter(program, controls, *desktop, mv::commandTable());
   const std::string step = "lockon(" + absentPicture() + ")";
+  int moves = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (before == Before::OurMotion) desktop->setCursorPos(10 + moves++ % 2, 10);
+    state.ResumeTiming();
     controls.script.items = {step};
     controls.variables.items = {"p"};
     controls.script.selected = 0;
@@ -102,6 +137,26 @@ void BM_LockonSearchBySnapshotKde(benchmark::State& state) {
   lockonSearchBySnapshot(state, kdeFixture().desktop.get());
 }
 BENCHMARK(BM_LockonSearchBySnapshotKde)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonSearchBySnapshotGnome(benchmark::State& state) {
+  lockonSearchBySnapshot(state, gnomeFixture().desktop.get());
+}
+BENCHMARK(BM_LockonSearchBySnapshotGnome)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonSearchBySnapshotGnomeShell(benchmark::State& state) {
+  lockonSearchBySnapshot(state, gnomeShellFixture().desktop.get());
+}
+BENCHMARK(BM_LockonSearchBySnapshotGnomeShell)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonAfterOurMotionWlroots(benchmark::State& state) {
+  lockonSearchBySnapshot(state, waylandFixture().desktop.get(), Before::OurMotion);
+}
+BENCHMARK(BM_LockonAfterOurMotionWlroots)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LockonAfterOurMotionGnome(benchmark::State& state) {
+  lockonSearchBySnapshot(state, gnomeFixture().desktop.get(), Before::OurMotion);
+}
+BENCHMARK(BM_LockonAfterOurMotionGnome)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same positions in the same order, one request per pixel read; every
 // position fails at its first pixel, as on a screen without the picture.

@@ -1,25 +1,19 @@
-// The GNOME backend measured on private headless compositors: the real
+// Typing on GNOME measured on private headless compositors: the real
 // `macrovane --run --batch` typing 2,000 characters into a GTK Wayland entry
 // under bare mutter and GNOME Shell beside the same under sway (wlroots
-// backend), the reaction of a pixel read to a change on the screen, in
-// display frames, and the worst lock-on search on a 1920 x 1080 monitor
-// with the wait for a frame.
+// backend). Pixel reaction and lock-on on GNOME are measured beside the
+// other desktops in bench/wayland and bench/commands.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
 
-#include "commands/command_table.h"
 #include "gnome_server.h"
-#include "interpreter/interpreter.h"
-#include "interpreter/vector_controls.h"
-#include "platform/gnome/gnome_desktop.h"
 #include "sway_server.h"
 #include "test_client.h"
 
@@ -27,8 +21,6 @@ namespace {
 
 using namespace mv::testing;
 using Clock = std::chrono::steady_clock;
-
-constexpr double kFrameMs = 1000.0 / 60;  // the virtual monitor's refresh
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
@@ -132,75 +124,6 @@ void BM_TypingWholeProcessWlroots(benchmark::State& state) {
   reportRate(state);
 }
 BENCHMARK(BM_TypingWholeProcessWlroots)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  return samples[std::min(samples.size() - 1,
-                          static_cast<std::size_t>(p * static_cast<double>(samples.size())))];
-}
-
-// From a window closing to the first read that no longer shows its colour.
-void BM_PixelReactionGnome(benchmark::State& state) {
-  GnomeServer gnome;
-  if (!gnome.ok()) return state.SkipWithError("no headless mutter");
-  gnome.enter();
-  std::string whyNot, withoutWindows;
-  auto desktop = mv::openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  if (!desktop) return state.SkipWithError(whyNot.c_str());
-  const mv::COLORREF colour = mv::makeRgb(0x33, 0x66, 0xCC);
-  const std::string socket = gnome.runtimeDir() + "/" + gnome.waylandDisplay();
-  std::vector<double> frames;
-  for (auto _ : state) {
-    state.PauseTiming();
-    TestClient client(socket, "pixel", "mv.bench", 0x3366CC);
-    client.waitFor([](const ClientState& s) { return s.mapped; });
-    mv::Point at{-1, -1};
-    for (int i = 0; i < 400 && at.x < 0; ++i) {
-      const mv::ScreenSnapshot shot = desktop->snapshot(0, 0, 1280, 720);
-      for (int y = 0; y < 720 && at.x < 0; y += 8)
-        for (int x = 0; x < 1280 && at.x < 0; x += 8)
-          if (shot.at(x, y) == colour) at = {x + 40, y + 40};
-    }
-    if (at.x < 0) return state.SkipWithError("the window did not appear");
-    state.ResumeTiming();
-    const auto changed = Clock::now();
-    client.closeWindow();
-    while (desktop->getPixel(at.x, at.y) == colour && Clock::now() - changed < std::chrono::seconds(2)) {
-    }
-    frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - changed).count() / kFrameMs);
-  }
-  state.counters["median_frames"] = percentile(frames, 0.5);
-  state.counters["p99_frames"] = percentile(frames, 0.99);
-}
-BENCHMARK(BM_PixelReactionGnome)->Unit(benchmark::kMillisecond)->Iterations(40);
-
-// A 100 x 100 picture that is not on the screen, after a motion of ours, so
-// that the search waits for the compositor's report of it.
-void BM_LockonWorstCaseGnome1080p(benchmark::State& state) {
-  GnomeServer gnome("us", "1920x1080");
-  if (!gnome.ok()) return state.SkipWithError("no headless mutter");
-  gnome.enter();
-  std::string whyNot, withoutWindows;
-  auto desktop = mv::openGnomeDesktop(nullptr, false, whyNot, withoutWindows);
-  if (!desktop) return state.SkipWithError(whyNot.c_str());
-  mv::ProgramState program;
-  mv::VectorControls controls;
-  mv::Interpreter interpreter(program, controls, *desktop, mv::commandTable());
-  std::string picture = "p,0,700,400,800,500c";
-  for (int i = 0; i < 100 * 100; ++i) picture += "1,2,3,";
-  const std::string step = "lockon(" + picture + ")";
-  int x = 0;
-  for (auto _ : state) {
-    desktop->setCursorPos(10 + (x++ % 2), 10);
-    controls.script.items = {step};
-    controls.variables.items = {"p"};
-    controls.script.selected = 0;
-    program.run.running = true;
-    interpreter.tick();
-    if (controls.statusText != "Stoped at Step:0") return state.SkipWithError("the picture was found");
-  }
-}
-BENCHMARK(BM_LockonWorstCaseGnome1080p)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

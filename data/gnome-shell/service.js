@@ -1,8 +1,8 @@
 // Macrovane's service inside GNOME Shell: GNOME shows no program the
 // windows of others, so the shell lists and activates them for Macrovane
 // over the session bus (org.gnome.Shell, /org/macrovane/Shell), keeps the
-// windows of the program that asks above the others, and hands its text to
-// the focused text field. Shared by the
+// windows of the program that asks above the others, hands its text to the
+// focused text field, and paints the screen anew for its reads. Shared by the
 // entry points for each shell's extension format.
 
 const MACROVANE_INTERFACE = `
@@ -27,6 +27,7 @@ const MACROVANE_INTERFACE = `
       <arg type="(ii)" direction="out" name="point"/>
     </method>
     <method name="Flush"/>
+    <method name="Repaint"/>
     <method name="HasTextFocus">
       <arg type="b" direction="out" name="focused"/>
     </method>
@@ -133,6 +134,14 @@ class MacrovaneService {
     // next update: a Shift right after a key would otherwise overtake it.
     FlushAsync(_params, invocation) {
         this._afterUpdates(2, () => invocation.return_value(null));
+    }
+
+    // Paints the whole stage anew, and so records it into every screen
+    // cast: mutter drops a picture painted within a frame period of the one
+    // before until the screen next changes, and a pointer drawn by the
+    // graphics card moves without a paint.
+    Repaint() {
+        global.stage.queue_redraw();
     }
 
     // Calls back after `count` updates of the stage, or after a quarter of a

@@ -37,8 +37,8 @@ struct SharedGnome {
 };
 
 SharedGnome& sharedGnome(GnomeShell shell) {
-  if (shell == GnomeShell::None) {
-    static SharedGnome bare(GnomeShell::None);
+  if (shell == GnomeShell::NoShell) {
+    static SharedGnome bare(GnomeShell::NoShell);
     return bare;
   }
   static SharedGnome withShell(GnomeShell::WithMacrovane);
@@ -141,7 +141,7 @@ std::unique_ptr<DesktopWorld> makeWorld(GnomeShell shell) {
 
 }  // namespace
 
-std::unique_ptr<DesktopWorld> makeGnomeWorld() { return makeWorld(GnomeShell::None); }
+std::unique_ptr<DesktopWorld> makeGnomeWorld() { return makeWorld(GnomeShell::NoShell); }
 std::unique_ptr<DesktopWorld> makeGnomeShellWorld() { return makeWorld(GnomeShell::WithMacrovane); }
 
 }  // namespace mv::testing

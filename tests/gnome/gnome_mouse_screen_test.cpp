@@ -1,6 +1,6 @@
 // The mouse through the remote-desktop session and the screen through the
 // screen-cast stream, against a client window of a known colour: pixels,
-// snapshots, clicks where the cursor is, the wheel, a change seen; and what
+// snapshots, clicks where the cursor is, the wheel, changes seen; and what
 // GNOME does not offer, refused plainly.
 #include <linux/input-event-codes.h>
 
@@ -82,6 +82,28 @@ TEST_F(GnomeMouseScreenTest, APixelChangeIsSeen) {
   while (desktop_->getPixel(c.x, c.y) == kClientColourRef && desktop_->tickCount() - start < 3000)
     desktop_->sleep(5);
   EXPECT_NE(desktop_->getPixel(c.x, c.y), kClientColourRef);
+}
+
+// Mutter records no two pictures within a frame period, and drops a change
+// painted sooner after its last record: reads must still come to show it.
+TEST_F(GnomeMouseScreenTest, AChangeRightAfterAnotherIsSeen) {
+  openDesktop();
+  auto client = focusedClient(kClientColour);
+  const Point c = findColour(*desktop_, kClientColourRef).centre();
+  ASSERT_EQ(desktop_->getPixel(c.x, c.y), kClientColourRef);
+  auto eventually = [&](COLORREF want) {
+    const std::uint32_t start = desktop_->tickCount();
+    while (desktop_->getPixel(c.x, c.y) != want && desktop_->tickCount() - start < 1500) desktop_->sleep(20);
+    return desktop_->getPixel(c.x, c.y) == want;
+  };
+  const COLORREF red = makeRgb(0xFF, 0, 0);
+  for (int afterMs : {0, 2, 4, 6, 8, 10}) {
+    client->repaint(0x0000FF);
+    ASSERT_TRUE(eventually(makeRgb(0, 0, 0xFF)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    client->repaint(0xFF0000);
+    EXPECT_TRUE(eventually(red)) << "red painted " << afterMs << " ms after blue was seen";
+  }
 }
 
 TEST_F(GnomeMouseScreenTest, ButtonsAndTheWheelWhereTheCursorIs) {

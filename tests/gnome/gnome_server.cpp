@@ -89,7 +89,7 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor, 
   std::ofstream keyfile(settings + "/keyfile");
   keyfile << "[org/gnome/desktop/interface]\nenable-animations=false\n"
           << "[org/gnome/mutter]\ncenter-new-windows=true\n";
-  if (shell != GnomeShell::None) {
+  if (shell != GnomeShell::NoShell) {
     std::string enabled = "'" SHELL_TEST_EXTENSION_UUID "'";
     installExtension(SHELL_TEST_EXTENSION, runtimeDir_ + "/data", SHELL_TEST_EXTENSION_UUID);
     if (shell == GnomeShell::WithMacrovane) {
@@ -110,13 +110,13 @@ GnomeServer::GnomeServer(const std::string& layout, const std::string& monitor, 
   if (!waitForFile(runtimeDir_ + "/pipewire-0", pipewire)) return;
   start({"wireplumber"}, "wireplumber.log");
   const pid_t mutter = compositor_ =
-      start({shell == GnomeShell::None ? "mutter" : "gnome-shell", "--headless", "--virtual-monitor", monitor,
-             "--wayland", "--no-x11", "--wayland-display", display_},
+      start({shell == GnomeShell::NoShell ? "mutter" : "gnome-shell", "--headless", "--virtual-monitor",
+             monitor, "--wayland", "--no-x11", "--wayland-display", display_},
             "mutter.log");
   ok_ = waitForFile(runtimeDir_ + "/" + display_, mutter) &&
         waitForService("org.gnome.Mutter.RemoteDesktop", mutter) &&
         waitForService("org.gnome.Mutter.ScreenCast", mutter) &&
-        (shell == GnomeShell::None || waitForFile(runtimeDir_ + "/shell-ready", mutter));
+        (shell == GnomeShell::NoShell || waitForFile(runtimeDir_ + "/shell-ready", mutter));
 }
 
 GnomeServer::~GnomeServer() {

@@ -13,12 +13,12 @@ namespace mv::testing {
 
 // Bare mutter, or GNOME Shell with the tests' own extension (no overview,
 // Eval open) and, with `WithMacrovane`, Macrovane's extension from the build.
-enum class GnomeShell { None, Bare, WithMacrovane };
+enum class GnomeShell { NoShell, Bare, WithMacrovane };
 
 class GnomeServer {
  public:
   explicit GnomeServer(const std::string& layout = "us", const std::string& monitor = "1280x720",
-                       GnomeShell shell = GnomeShell::None);
+                       GnomeShell shell = GnomeShell::NoShell);
   ~GnomeServer();
   GnomeServer(const GnomeServer&) = delete;
   GnomeServer& operator=(const GnomeServer&) = delete;

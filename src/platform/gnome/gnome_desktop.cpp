@@ -8,7 +8,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -26,10 +25,9 @@ namespace {
 
 using namespace gnome;
 
-// How long a read after our input waits for the compositor to report a
-// change: three frames of a 60 Hz monitor. Nothing reported by then means
-// nothing changed.
-constexpr auto kReportWait = std::chrono::milliseconds(50);
+// How long a read waits for the picture it asked for: three frames of a
+// 60 Hz monitor. Nothing by then means the latest picture stands.
+constexpr auto kRecordWait = std::chrono::milliseconds(50);
 // An application applies committed text as soon as it reads it, but keys in
 // turn, one frame of its own after another: text sent sooner than this
 // after our last key could overtake it.
@@ -129,29 +127,21 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
     session_->keysym(sym, press);
     keysUnflushed_ = true;
     lastKey_ = Clock::now();
-    noteInput();
     return true;
   }
   bool canTypeKeysym(Keysym sym) override { return layoutSyms_.count(sym) != 0; }
 
   // --- How the pointer reaches mutter (PointerOutput) ---
   void moveTo(Point at) override;
-  void sendButton(MouseButton button, bool press) override {
-    session_->button(evdevButton(button), press);
-    noteInput();
-  }
+  void sendButton(MouseButton button, bool press) override { session_->button(evdevButton(button), press); }
   // Up is a positive step here, a negative one for GNOME.
-  void sendWheel(int steps) override {
-    session_->wheel(false, -steps);
-    noteInput();
-  }
+  void sendWheel(int steps) override { session_->wheel(false, -steps); }
   Point position() override {
     std::lock_guard lock(cursorMutex_);
     return cursor_;
   }
 
   Point pointerNow();
-  void noteInput() { lastInput_ = Clock::now().time_since_epoch().count(); }
   std::shared_ptr<const Frame> currentPicture();
   ShellWindow windowNamed(WindowId w);
 
@@ -176,11 +166,6 @@ class GnomeDesktop : private KeyOutput, private PointerOutput, public wayland::W
   // lag behind them.
   bool numLockByUs_ = false;
   Clock::time_point numLockTapped_;
-  std::atomic<Clock::duration::rep> lastInput_{0};
-  // The input whose report a read has waited for already.
-  std::atomic<Clock::duration::rep> settledInput_{0};
-  // The cursor-only report after which the pointer was last nudged.
-  std::atomic<Clock::duration::rep> nudgedAfter_{0};
 };
 
 // --- Keys ----------------------------------------------------------------------
@@ -197,7 +182,6 @@ void GnomeDesktop::sendKey(unsigned keycode, bool press) {
   session_->key(keycode - 8, press);
   keysUnflushed_ = keysUnflushed_ || !modifier;
   lastKey_ = Clock::now();
-  noteInput();
 }
 
 std::size_t GnomeDesktop::typeText(std::u32string_view text) {
@@ -210,9 +194,7 @@ std::size_t GnomeDesktop::typeText(std::u32string_view text) {
     if ((allOnKeys && text.size() < kWorthSettling) || !shell_->hasTextFocus()) return 0;
     std::this_thread::sleep_for(kKeysSettle - sinceKey);
   }
-  const std::size_t typed = shell_->commitText(text);
-  if (typed > 0) noteInput();
-  return typed;
+  return shell_->commitText(text);
 }
 
 // The session reports NumLock once its input thread handled our keys: for
@@ -241,7 +223,6 @@ void GnomeDesktop::moveTo(Point at) {
   const int y = std::clamp(at.y, place_.y, place_.y + place_.height - 1);
   if (pointerNow() == Point{x, y}) session_->moveTo(x - place_.x + (x > place_.x ? -1 : 1), y - place_.y);
   session_->moveTo(x - place_.x, y - place_.y);
-  noteInput();
   std::lock_guard lock(cursorMutex_);
   cursor_ = {x, y};
   lastMotion_ = Clock::now();
@@ -280,24 +261,16 @@ ShellWindow GnomeDesktop::windowNamed(WindowId w) {
 // --- Screen ------------------------------------------------------------------
 
 // Mutter 43 records a picture no sooner than a frame period after its last
-// record, a cursor-only one included, and drops the picture it holds back
-// until the screen next changes. After a cursor-only report, the pointer is
-// moved by nothing, once: the compositor paints and records. (Moved onto the
-// point last reported, it would jump back while the user moves it on.)
-// The first read after our own input waits for the compositor's report of
-// it; later reads take the latest picture at once (a screen at rest sends
-// nothing).
+// record, and drops one painted sooner until the screen next changes: the
+// latest picture may miss a change of any age. Each read therefore asks for
+// a new record, once one would be allowed, and takes the picture it brings:
+// the shell paints the screen anew; without it, the pointer moves by
+// nothing, which has the compositor paint where it draws the pointer itself.
 std::shared_ptr<const Frame> GnomeDesktop::currentPicture() {
-  const auto input = lastInput_.load();
-  const bool settled = settledInput_.exchange(input) == input;
-  std::shared_ptr<const Frame> frame = screen_->picture(Clock::time_point(Clock::duration(input)),
-                                                        settled ? std::chrono::milliseconds(0) : kReportWait);
-  const Clock::time_point cursorOnly = screen_->lastCursorOnlyReport();
-  const auto stamp = cursorOnly.time_since_epoch().count();
-  if (stamp == 0 || nudgedAfter_.exchange(stamp) == stamp) return frame;
+  std::this_thread::sleep_until(screen_->nextRecordAllowed());
   const Clock::time_point asked = Clock::now();
-  session_->nudgePointer();
-  return screen_->pictureAfter(asked, kReportWait);
+  if (!shell_ || !shell_->repaint()) session_->nudgePointer();
+  return screen_->pictureAfter(asked, kRecordWait);
 }
 
 ScreenSnapshot GnomeDesktop::snapshot(int left, int top, int width, int height) {

@@ -8,6 +8,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,11 @@ namespace mv::gnome {
 namespace {
 
 constexpr auto kFirstFrameWait = std::chrono::seconds(5);
+// Where the stream names no highest frame rate: a 60 Hz monitor's.
+constexpr Clock::duration kDefaultRecordInterval = std::chrono::microseconds(16667);
+// A stream slower than this is taken to be this fast: a read waits at most
+// this long for a record to be allowed.
+constexpr Clock::duration kLongestRecordInterval = std::chrono::milliseconds(50);
 
 // Room for a cursor's metadata with a bitmap of up to `side` square.
 constexpr int cursorMetaSize(int side) {
@@ -64,6 +70,8 @@ struct ScreenStream::Impl {
 
   std::mutex mutex;
   std::condition_variable reported;
+  // The least time between two records: the stream's highest frame rate.
+  Clock::duration recordInterval = kDefaultRecordInterval;
   std::shared_ptr<const Frame> latest;
   Clock::time_point lastReport;
   std::optional<Point> cursor;
@@ -72,7 +80,7 @@ struct ScreenStream::Impl {
 
   void onFormat(const spa_pod* param);
   void onBuffer(spa_buffer* buffer);
-  std::shared_ptr<const Frame> convert(const spa_data& data);
+  std::shared_ptr<Frame> convert(const spa_data& data);
 };
 
 namespace {
@@ -114,6 +122,15 @@ void ScreenStream::Impl::onFormat(const spa_pod* param) {
   spa_video_info_raw info{};
   if (spa_format_video_raw_parse(param, &info) < 0) return;
   format = info;
+  {
+    std::lock_guard lock(mutex);
+    recordInterval =
+        info.max_framerate.num > 0 && info.max_framerate.denom > 0
+            ? std::min<Clock::duration>(
+                  std::chrono::microseconds(1'000'000LL * info.max_framerate.denom / info.max_framerate.num),
+                  kLongestRecordInterval)
+            : kDefaultRecordInterval;
+  }
   std::uint8_t storage[1024];
   spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof storage);
   const spa_pod* params[2];
@@ -136,25 +153,31 @@ void ScreenStream::Impl::onBuffer(spa_buffer* buffer) {
   const spa_data* data = buffer->n_datas > 0 ? &buffer->datas[0] : nullptr;
   const bool picture = data && data->data && data->chunk && data->chunk->size > 0 &&
                        !(data->chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-  std::shared_ptr<const Frame> frame = picture ? convert(*data) : nullptr;
+  std::shared_ptr<Frame> converted = picture ? convert(*data) : nullptr;
+  std::shared_ptr<const Frame> frame;
   {
     std::lock_guard lock(mutex);
+    // A picture's report and its arrival are one instant: a later report
+    // is the cursor's alone.
+    const Clock::time_point now = Clock::now();
+    if (converted) converted->arrived = now;
+    frame = std::move(converted);
     // Mutter 43 sends a stale position with some pictures (where the
     // pointer was before our last motion): only reports of the cursor alone
     // count.
     if (meta && spa_meta_cursor_is_valid(meta) && !picture) {
       cursor = Point{meta->position.x, meta->position.y};
-      cursorReported = Clock::now();
+      cursorReported = now;
     }
     // The previous picture is let go of after the lock, with `frame`.
     if (frame) latest.swap(frame);
-    lastReport = Clock::now();
+    lastReport = now;
   }
   reported.notify_all();
 }
 
 // Null when the buffer is in no format we read.
-std::shared_ptr<const Frame> ScreenStream::Impl::convert(const spa_data& data) {
+std::shared_ptr<Frame> ScreenStream::Impl::convert(const spa_data& data) {
   const int width = static_cast<int>(format.size.width), height = static_cast<int>(format.size.height);
   const bool bgr = format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
   const bool rgb = format.format == SPA_VIDEO_FORMAT_RGBx || format.format == SPA_VIDEO_FORMAT_RGBA;
@@ -175,7 +198,6 @@ std::shared_ptr<const Frame> ScreenStream::Impl::convert(const spa_data& data) {
       *out++ = toColour(word, bgr);
     }
   }
-  frame->arrived = Clock::now();
   return frame;
 }
 
@@ -244,17 +266,9 @@ ScreenStream::~ScreenStream() {
   if (s.loop) pw_thread_loop_destroy(s.loop);
 }
 
-std::shared_ptr<const Frame> ScreenStream::picture(Clock::time_point after, std::chrono::milliseconds wait) {
-  Impl& s = *impl_;
-  std::unique_lock lock(s.mutex);
-  s.reported.wait_for(lock, wait, [&] { return s.lastReport > after || !s.error.empty(); });
-  return s.latest;
-}
-
-Clock::time_point ScreenStream::lastCursorOnlyReport() {
+Clock::time_point ScreenStream::nextRecordAllowed() {
   std::lock_guard lock(impl_->mutex);
-  return impl_->latest && impl_->lastReport > impl_->latest->arrived ? impl_->lastReport
-                                                                     : Clock::time_point();
+  return impl_->lastReport + impl_->recordInterval;
 }
 
 std::shared_ptr<const Frame> ScreenStream::pictureAfter(Clock::time_point after,

@@ -37,15 +37,11 @@ class ScreenStream {
   ScreenStream(const ScreenStream&) = delete;
   ScreenStream& operator=(const ScreenStream&) = delete;
 
-  // The latest picture, once the compositor has reported anything after
-  // `after` (a picture or a cursor move); when it reports nothing within
-  // `wait`, the screen did not change and the latest picture stands.
-  std::shared_ptr<const Frame> picture(Clock::time_point after, std::chrono::milliseconds wait);
   // The latest picture once one arrived after `after`, waiting up to `wait`.
   std::shared_ptr<const Frame> pictureAfter(Clock::time_point after, std::chrono::milliseconds wait);
-  // When the compositor last reported a cursor move alone after the latest
-  // picture; the epoch when the latest report was a picture.
-  Clock::time_point lastCursorOnlyReport();
+  // The earliest time at which the compositor records a new picture: a
+  // frame period of the stream after its last report.
+  Clock::time_point nextRecordAllowed();
   // The cursor in stream coordinates, as reported (alone) after `after`;
   // none when it was not.
   std::optional<Point> cursor(Clock::time_point after = {});

@@ -165,6 +165,14 @@ bool ShellWindows::flush() {
   return true;
 }
 
+bool ShellWindows::repaint() {
+  if (noRepaint_) return false;
+  GVariant* reply = call("Repaint", nullptr, "()");
+  if (!reply) return !(noRepaint_ = true);
+  g_variant_unref(reply);
+  return true;
+}
+
 void ShellWindows::keepOwnWindowsAbove() {
   if (GVariant* reply = call("KeepCallerAbove", nullptr, "()")) g_variant_unref(reply);
 }

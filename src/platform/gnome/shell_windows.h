@@ -55,6 +55,9 @@ class ShellWindows {
   // Waits until the keys sent before have reached their client; false when
   // the shell could not say (an extension from before it could).
   bool flush();
+  // Has the whole screen painted, and so recorded, anew; false when the
+  // shell could not (an extension from before it could).
+  bool repaint();
 
  private:
   explicit ShellWindows(GDBusConnection* bus) : bus_(bus) {}
@@ -64,6 +67,7 @@ class ShellWindows {
   std::atomic<bool> noPointer_{false};
   std::atomic<bool> noCommit_{false};
   std::atomic<bool> noFlush_{false};
+  std::atomic<bool> noRepaint_{false};
 };
 
 // The extension's uuid, as `gnome-extensions enable` takes it.
