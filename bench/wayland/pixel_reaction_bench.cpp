@@ -3,7 +3,8 @@
 // display frames (60 Hz): the desktop alone (a client repaints, getPixel
 // polls until it reads the new colour), and the real program (`macrovane --run`, a waitpixel step and the
 // step after it typing a key into the client), from the repaint to the key. Prints medians and the 99th
-// percentiles. usage: pixel_reaction_bench MACROVANE [runs]
+// percentiles. usage: pixel_reaction_bench MACROVANE [runs] [desktop...], where
+// the desktops (all when none is named) are sway, kwin, mutter and gnome-shell.
 #include <unistd.h>
 
 #include <algorithm>
