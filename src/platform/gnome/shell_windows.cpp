@@ -157,21 +157,17 @@ bool ShellWindows::hasTextFocus() {
   return focused;
 }
 
-bool ShellWindows::flush() {
-  if (noFlush_) return false;
-  GVariant* reply = call("Flush", nullptr, "()");
-  if (!reply) return !(noFlush_ = true);
+bool ShellWindows::callIfOffered(const char* method, std::atomic<bool>& missing) {
+  if (missing) return false;
+  GVariant* reply = call(method, nullptr, "()");
+  if (!reply) return !(missing = true);
   g_variant_unref(reply);
   return true;
 }
 
-bool ShellWindows::repaint() {
-  if (noRepaint_) return false;
-  GVariant* reply = call("Repaint", nullptr, "()");
-  if (!reply) return !(noRepaint_ = true);
-  g_variant_unref(reply);
-  return true;
-}
+bool ShellWindows::flush() { return callIfOffered("Flush", noFlush_); }
+
+bool ShellWindows::repaint() { return callIfOffered("Repaint", noRepaint_); }
 
 void ShellWindows::keepOwnWindowsAbove() {
   if (GVariant* reply = call("KeepCallerAbove", nullptr, "()")) g_variant_unref(reply);

@@ -62,6 +62,9 @@ class ShellWindows {
  private:
   explicit ShellWindows(GDBusConnection* bus) : bus_(bus) {}
   GVariant* call(const char* method, GVariant* args, const char* replyType);
+  // Calls `method`, which takes and returns nothing; false, from then on,
+  // once the extension could not take it (one from before it was offered).
+  bool callIfOffered(const char* method, std::atomic<bool>& missing);
 
   GDBusConnection* bus_;
   std::atomic<bool> noPointer_{false};
